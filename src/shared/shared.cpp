@@ -1,0 +1,3 @@
+#include "shared.h"
+
+PackedColor* framebuffer = nullptr;
