@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct LargeObject {
             std::vector<Point3> curve;
             const double radius = 0.15 + 0.75 * i / polylineCount;
             for (int j = 0; j < pointsPerPolyline; ++j) {
-                const double a = 2.0 * M_PI * j / (pointsPerPolyline - 1);
+                const double a = 2.0 * std::numbers::pi * j / (pointsPerPolyline - 1);
                 const double r = radius * (0.85 + 0.15 * std::sin(5.0 * a + i));
                 curve.push_back({static_cast<float>(r * std::cos(a)),
                                  static_cast<float>(r * std::sin(a)), 0.004f});
@@ -107,7 +108,8 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 nanoseconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                    run.GetAdjustedRealTime() *
+                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                     benchmark::GetTimeUnitMultiplier(run.time_unit);
             }
         }
@@ -126,8 +128,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& [name, ns] : reporter.nanoseconds) {
         if (name != "FrameMemcpy") {
-            std::printf("%s: %.0f ns per frame = %.2f x a 640x480 frame memcpy (%.0f ns)\n", name.c_str(),
-                        ns, ns / memcpyTime->second, memcpyTime->second);
+            std::printf("%s: %.0f ns per frame = %.2f x a 640x480 frame memcpy (%.0f ns)\n",
+                        name.c_str(), ns, ns / memcpyTime->second, memcpyTime->second);
         }
     }
     benchmark::Shutdown();

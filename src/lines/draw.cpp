@@ -200,9 +200,9 @@ void shadedLine(Point3 p1, Point3 p2, PackedColor colour) {
             std::swap(s1, s2);
         }
         const float k = quotient(difference(s2.y, s1.y), difference(s2.x, s1.x));
-        const float dz = static_cast<float>(
-            (static_cast<double>(s2.z) - static_cast<double>(s1.z)) /
-            (static_cast<double>(s2.x) - static_cast<double>(s1.x)));
+        const float dz =
+            static_cast<float>((static_cast<double>(s2.z) - static_cast<double>(s1.z)) /
+                               (static_cast<double>(s2.x) - static_cast<double>(s1.x)));
         float y = s1.y;
         float z = s1.z;
         for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
@@ -219,9 +219,9 @@ void shadedLine(Point3 p1, Point3 p2, PackedColor colour) {
             return;
         }
         const float k = quotient(difference(s2.x, s1.x), dy);
-        const float dz = static_cast<float>(
-            (static_cast<double>(s2.z) - static_cast<double>(s1.z)) /
-            (static_cast<double>(s2.y) - static_cast<double>(s1.y)));
+        const float dz =
+            static_cast<float>((static_cast<double>(s2.z) - static_cast<double>(s1.z)) /
+                               (static_cast<double>(s2.y) - static_cast<double>(s1.y)));
         float x = s1.x;
         float z = s1.z;
         for (float y = s1.y; y < s2.y; y = stepByOne(y)) {

@@ -43,7 +43,7 @@ TEST(PolylineStride, FollowsThePolylineCount) {
     const struct {
         int32_t count;
         int32_t stride;
-    } cases[] = {{-1, 1},  {0, 1},    {1, 1},    {149, 1},   {150, 4},   {399, 4},
+    } cases[] = {{-1, 1},   {0, 1},    {1, 1},     {149, 1},   {150, 4},  {399, 4},
                  {400, 20}, {999, 20}, {1000, 50}, {1678, 50}, {1998, 50}};
     for (const auto& c : cases) {
         EXPECT_EQ(polylineStride(c.count), c.stride) << c.count;
@@ -130,7 +130,8 @@ TEST(LineObjectAnimation, WaveAndSpinVisitOnlyEveryStrideThPolyline) {
             waveLineObject(t.object.get(), 12, 23.4f, 13.1f);
         }
         for (int i = 0; i < 171; ++i) {
-            EXPECT_EQ(samePoints(t.points[i], before[i]), i % 4 != 0) << "spin " << spin << " " << i;
+            EXPECT_EQ(samePoints(t.points[i], before[i]), i % 4 != 0)
+                << "spin " << spin << " " << i;
         }
     }
 }
@@ -148,8 +149,8 @@ TEST(SpinLineObject, AngleZeroLeavesEveryPointBitIdentical) {
 
 TEST(SpinLineObject, TurnsAboutTheAxisTheMusicTimeGives) {
     // At t = 5 with a = 10, b = 20, c = 40 the axis is
-    // (sin(pi sin(t/a)), cos(pi cos(t/c)), cos(pi sin(t/b))) before normalising: a point on it stays
-    // where it is, whatever the angle; a point off it moves.
+    // (sin(pi sin(t/a)), cos(pi cos(t/c)), cos(pi sin(t/b))) before normalising: a point on it
+    // stays where it is, whatever the angle; a point off it moves.
     const MusicTimeAt time(5.0f);
     const Point3 axis{0.99791181f, -0.99969959f, 0.71285015f};
     TestObject t({{axis, {axis.z, 0, -axis.x}}}, 1);

@@ -88,8 +88,10 @@ TEST(GlowLine, ThinLines) {
             [&](int x, int y) {
                 const int along = c.steep ? y : x;
                 const int across = c.steep ? x - 320 : y - 240;
-                const bool onLine = c.steep ? along >= 90 && along <= 389 : along >= 170 && along <= 469;
-                return onLine && std::abs(across) <= c.halfWidth ? glowAt(std::abs(across)) : background;
+                const bool onLine =
+                    c.steep ? along >= 90 && along <= 389 : along >= 170 && along <= 469;
+                return onLine && std::abs(across) <= c.halfWidth ? glowAt(std::abs(across))
+                                                                 : background;
             },
             "thickness " + std::to_string(c.thickness) + (c.steep ? " steep" : " shallow"));
     }
@@ -116,7 +118,8 @@ TEST(GlowLine, DrawsNothingForPointsAndSegmentsOutsideTheWindow) {
     for (const auto& c : cases) {
         TestFrame frame(background);
         glowLine(c.p1, c.p2, pink, 9);
-        expectFrame(frame, [](int, int) { return background; }, c.what);
+        expectFrame(
+            frame, [](int, int) { return background; }, c.what);
     }
 }
 

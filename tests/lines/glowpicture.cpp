@@ -2,6 +2,8 @@
 // writes the frame to the PNG file named on the command line.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "lines.h"
@@ -18,18 +20,18 @@ std::vector<std::vector<Point3>> flower(float size, int petals) {
         std::vector<Point3> outline;
         const float radius = size * (0.35f + 0.13f * static_cast<float>(ring));
         for (int k = 0; k <= 160; ++k) {
-            const double a = 2.0 * M_PI * k / 160.0;
+            const double a = 2.0 * std::numbers::pi * k / 160.0;
             const double r = radius * (0.75 + 0.25 * std::cos(petals * a));
-            outline.push_back({static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)),
-                               0.004f});
+            outline.push_back(
+                {static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a)), 0.004f});
         }
         shapes.push_back(outline);
     }
     for (int spoke = 0; spoke < petals; ++spoke) {
-        const double a = 2.0 * M_PI * spoke / petals;
+        const double a = 2.0 * std::numbers::pi * spoke / petals;
         shapes.push_back({{0, 0, 0.004f},
-                          {static_cast<float>(size * std::cos(a)), static_cast<float>(size * std::sin(a)),
-                           0.004f}});
+                          {static_cast<float>(size * std::cos(a)),
+                           static_cast<float>(size * std::sin(a)), 0.004f}});
     }
     return shapes;
 }

@@ -32,7 +32,9 @@ struct TestObject {
 struct TestFrame {
     std::vector<PackedColor> pixels;
 
-    explicit TestFrame(PackedColor fill) : pixels(framePixels, fill) { framebuffer = pixels.data(); }
+    explicit TestFrame(PackedColor fill) : pixels(framePixels, fill) {
+        framebuffer = pixels.data();
+    }
     ~TestFrame() { framebuffer = nullptr; }
     TestFrame(const TestFrame&) = delete;
     TestFrame& operator=(const TestFrame&) = delete;
