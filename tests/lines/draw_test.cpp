@@ -158,8 +158,22 @@ TEST(GlowLine, ThickLinesStayInsideTheFrame) {
     for (int y = 0; y < frameHeight; ++y) {
         EXPECT_EQ(frame.at(0, y), background) << y;
     }
-    EXPECT_EQ(frame.at(639, 200), scaleColor(averageColor(background, pink), 255 - 8 * 19));
-    EXPECT_EQ(frame.at(300, 479), scaleColor(averageColor(background, pink), 255 - 8 * 29));
+    EXPECT_EQ(frame.at(639, 200), glowAt(19));
+    EXPECT_EQ(frame.at(300, 479), glowAt(29));
+}
+
+TEST(GlowLine, SideOffsetBeforeTruncationWhenShallowAfterWhenSteep) {
+    // Row 15.5, thickness 17: a shallow segment truncates y - 15 = 0.5 and y - 16 = -0.5 both to
+    // row 0, which is averaged twice; a steep segment on column 15.5 truncates first, so its
+    // sixteenth side pixel (column -1) is skipped and column 0 is reached once.
+    TestFrame frame(background);
+    const float row = (15.5f - 240.0f) / 300.0f;
+    glowLine(Point3{-0.5f, row, 0}, Point3{0.5f, row, 0}, pink, 17);
+    const float column = (15.5f - 320.0f) / 300.0f;
+    glowLine(Point3{column, 0.5f, 0}, Point3{column, 0.7f, 0}, pink, 16);
+
+    EXPECT_EQ(frame.at(300, 0), scaleColor(averageColor(glowAt(15), pink), 255 - 8 * 16));
+    EXPECT_EQ(frame.at(0, 420), glowAt(15));
 }
 
 TEST(ShadedLine, WeightsByTheSineOfTheDepth) {

@@ -72,7 +72,7 @@ TEST(NormalizeVector, ScalesToUnitLengthOrLeavesTinyVectorsAlone) {
         {{0, 0, 0}, {0, 0, 0}},
         {{5e-8f, 0, 0}, {5e-8f, 0, 0}},
         {{0, 0, -2}, {0, 0, -1}},
-        // Just at the threshold: normalised.
+        // The float nearest 1e-7, just above it: normalised.
         {{1e-7f, 0, 0}, {1, 0, 0}},
     };
     for (const Case& c : cases) {
