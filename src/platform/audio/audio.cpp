@@ -175,12 +175,12 @@ uint32_t audioStreamReadPcm(AudioStream stream, uint32_t position, void* buffer,
     return bytes;
 }
 
-bool audioStep(uint32_t bytes) {
+bool audioAdvance(uint32_t bytes) {
     if (!state.initialised || state.active != AudioBackend::stepped) return false;
     return steppedAdvanceTo(steppedPosition() + bytes);
 }
 
-bool audioStepTo(uint32_t position) {
+bool audioAdvanceTo(uint32_t position) {
     if (!state.initialised || state.active != AudioBackend::stepped) return false;
     return steppedAdvanceTo(position);
 }

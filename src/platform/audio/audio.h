@@ -27,7 +27,7 @@
 //   device     the sound card through SDL2 audio only; audioInit fails when it does not open.
 //   wallClock  silent; the position follows the monotonic clock from audioStreamPlay on.
 //   stepped    silent and exact, for capture and tests: no device, no threads; the position moves
-//              only by audioStep / audioStepTo (and seeks), so positions and data are
+//              only by audioAdvance / audioAdvanceTo (and seeks), so positions and data are
 //              reproducible to the bit.
 // audioUseFake selects the stepped clock with faults for testing the show's start-up: another
 // version word, a failing audioInit, a failing stream creation with a given code.
@@ -116,11 +116,12 @@ bool audioChannelSetPosition(AudioStream stream, uint32_t position);
 // audio track of a capture. Returns bytes, or audioInvalid on a bad handle.
 uint32_t audioStreamReadPcm(AudioStream stream, uint32_t position, void* buffer, uint32_t bytes);
 
-// The stepped clock: move the play position of the playing stream on by bytes, or to position
-// (never backwards: that is what a seek is for). Rounded down to whole sample frames, held at the
-// length. False when the stepped clock is not in use or nothing is playing.
-bool audioStep(uint32_t bytes);
-bool audioStepTo(uint32_t position);
+// The stepped clock: move the play position of the playing stream on by bytes, or to position.
+// Rounded down to whole sample frames, held at the length. False, and nothing moves, when the
+// stepped clock is not in use, output was not started, nothing plays, or position lies behind
+// the clock (going back is what a seek is for).
+bool audioAdvance(uint32_t bytes);
+bool audioAdvanceTo(uint32_t position);
 
 void audioStreamFree(AudioStream stream);
 

@@ -99,7 +99,7 @@ const AudioBackendOps steppedOps = {openSilent,    steppedClose, steppedStart,  
                                     steppedDetach, steppedPlay,  steppedPositionNow, steppedSeek};
 
 bool steppedAdvanceTo(uint64_t position) {
-    if (!stepped.started || !stepped.playing) return false;
+    if (!stepped.started || !stepped.playing || position < stepped.position) return false;
     const uint64_t whole = position / bytesPerSampleFrame * bytesPerSampleFrame;
     stepped.position = std::min(stepped.length, std::max(stepped.position, whole));
     return true;

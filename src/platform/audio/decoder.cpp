@@ -59,11 +59,18 @@ mpg123_handle* newHandle(MemoryReader* reader, int32_t* error) {
     }
     // No gapless trimming: every frame counts 1,152 sample frames of the stream's length,
     // including a header frame that libmpg123 does not recognise and decodes as silence.
-    const bool ready = mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0) == MPG123_OK &&
-                       mpg123_param(handle, MPG123_PREFRAMES, seekPreframes, 0.0) == MPG123_OK &&
-                       mpg123_format_none(handle) == MPG123_OK &&
-                       mpg123_format(handle, outputRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK &&
-                       mpg123_replace_reader_handle(handle, readBytes, seekBytes, nullptr) == MPG123_OK &&
+    bool ready = mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0) == MPG123_OK &&
+                 mpg123_param(handle, MPG123_PREFRAMES, seekPreframes, 0.0) == MPG123_OK &&
+                 mpg123_format_none(handle) == MPG123_OK;
+    // 16-bit stereo at every rate, so that a stream at another rate opens (and is then refused
+    // for its rate) instead of failing inside libmpg123, which reports that on standard error.
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; ready && i < rateCount; ++i) {
+        ready = mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK;
+    }
+    ready = ready && mpg123_replace_reader_handle(handle, readBytes, seekBytes, nullptr) == MPG123_OK &&
                        mpg123_open_handle(handle, reader) == MPG123_OK;
     if (!ready) {
         mpg123_delete(handle);
@@ -122,13 +129,12 @@ void decodeMore(PcmDecoder* decoder) {
 
 bool openDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t* error) {
     if (!startDecoder(decoder, data, size, error)) return false;
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
+    // Only sound at 44,100 Hz is played; libmpg123 would resample anything else only crudely.
+    mpg123_frameinfo info{};
     const bool scanned = mpg123_scan(decoder->handle) == MPG123_OK &&
-                         mpg123_getformat(decoder->handle, &rate, &channels, &encoding) == MPG123_OK;
+                         mpg123_info(decoder->handle, &info) == MPG123_OK;
     const off_t frames = scanned ? mpg123_length(decoder->handle) : 0;
-    if (!scanned || rate != outputRate || frames <= 0 ||
+    if (!scanned || info.rate != outputRate || frames <= 0 ||
         static_cast<uint64_t>(frames) * bytesPerFrame > audioLengthLimit) {
         closeDecoder(decoder);
         *error = audioErrorFormat;
