@@ -75,7 +75,8 @@ struct AudioFake {
     int32_t streamError = 0;          // nonzero: audioStreamCreateMemory fails with this code
 };
 
-// Choosing the clock: before audioInit, or after audioFree. Both default to automatic, no fake.
+// Choosing the clock: before audioInit, or after audioFree (ignored in between). Both default to
+// automatic, no fake.
 void audioSelectBackend(AudioBackend backend);
 void audioUseFake(const AudioFake& fake);
 // The clock in use since audioInit (automatic until then).
@@ -87,7 +88,7 @@ uint32_t audioGetVersion();
 // ignored. Returns false with an error code when output cannot be set up.
 bool audioInit(int32_t device, uint32_t rate, uint32_t flags, void* window);
 
-// Starts output: a playing stream advances only while output runs.
+// Starts output: a playing stream advances only once output runs. Never stopped again.
 bool audioStart();
 
 // A stream over data[offset, offset + length): only those bytes are ever read. flags are
@@ -98,10 +99,11 @@ int32_t audioErrorGetCode();
 
 uint32_t audioStreamGetLength(AudioStream stream);
 
+// Again while playing: nothing changes.
 bool audioStreamPlay(AudioStream stream);
 
-// Writes the bytes of sound starting at the play position of this moment (bytes is a multiple
-// of four; past the end, silence) and returns bytes.
+// Writes bytes of the sound starting at the play position of this moment (silence before play
+// and past the end) and returns bytes.
 uint32_t audioChannelGetData(AudioStream stream, void* buffer, uint32_t bytes);
 
 uint32_t audioChannelGetPosition(AudioStream stream);

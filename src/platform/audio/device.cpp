@@ -155,7 +155,9 @@ bool openOnSdl(std::string* why) {
         *why = std::string("no sound device (") + SDL_GetError() + ")";
         return false;
     }
-    device.latencyBytes = static_cast<double>(have.samples) * static_cast<double>(bytesPerSampleFrame);
+    // SDL keeps two buffers in the device and calls back as soon as one has room: the sound heard
+    // then lies two buffers behind the one being filled.
+    device.latencyBytes = 2.0 * static_cast<double>(have.samples) * static_cast<double>(bytesPerSampleFrame);
     return true;
 }
 
