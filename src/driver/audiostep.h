@@ -31,7 +31,7 @@ uint32_t sumLoudness(const int16_t* window);
 // Seconds of music at a play position: the position as a float over 176,400.
 float musicTimeAt(uint32_t position);
 
-// The audio step: the sound now playing into sampleWindow, loudness from it when sumLoudness
+// The audio step: the sound now playing into sampleWindow, loudness from it when sumLoudnessToo
 // (phase one), then playPosition and musicTime.
 void audioStep(bool sumLoudnessToo);
 
