@@ -98,6 +98,7 @@ int32_t sceneStep(int32_t sceneIndex, float time) {
 void eventStep(EventTable* table, float time, int32_t* counter, int shift) {
     if (table->next < table->count && time > table->time[table->next]) {
         table->next += 1;
-        *counter += table->value[table->next] >> shift;
+        // A full table has no unwritten entry after its last: that passing adds nothing either.
+        if (table->next < eventCapacity) *counter += table->value[table->next] >> shift;
     }
 }

@@ -1,0 +1,243 @@
+// The sound card through SDL2 audio. SDL's thread calls back for sound; the callback decodes with
+// a decoder of its own and notes which stream position it handed over and when. The host's
+// position reads turn those notes into the position being heard now.
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "audio.h"
+#include "backends.h"
+
+namespace {
+
+// 1,024 sample frames (23 ms) a callback: short enough for the clock, long enough not to starve.
+constexpr int callbackFrames = 1024;
+// A callback's note further than this from the running clock is taken as it is (a seek, a stall);
+// nearer ones pull the clock an eighth of the way, which smooths the callbacks' jitter.
+constexpr double snapBytes = 0.05 * 176400.0;
+constexpr double pullShare = 1.0 / 8.0;
+
+struct DeviceClock {
+    std::mutex lock;  // guards everything below except the decoder
+    uint64_t length;
+    bool playing;
+    bool seekPending;
+    uint64_t seekTarget;
+    uint64_t cursor;  // the next stream byte the callback hands over
+    // The position heard at baseTime, running on at real-time speed from there.
+    bool anchored;
+    double base;
+    int64_t baseTime;
+    double reported;  // the last position read, which the next may not undercut
+};
+
+struct Device {
+    SDL_AudioDeviceID id;
+    bool subsystemUp;
+    double latencyBytes;  // sound handed over but not yet heard when the callback runs
+    bool hasDecoder;
+    PcmDecoder decoder;  // used by the callback only, replaced only with the callback locked out
+    DeviceClock clock;
+};
+
+Device device;
+bool acceptAnyDriver = false;
+
+double nanosecondsToBytes(int64_t ns) {
+    return static_cast<double>(ns) * 1e-9 * static_cast<double>(sampleFramesPerSecond * bytesPerSampleFrame);
+}
+
+void resetClock(uint64_t length) {
+    DeviceClock& c = device.clock;
+    c.length = length;
+    c.playing = false;
+    c.seekPending = false;
+    c.seekTarget = 0;
+    c.cursor = 0;
+    c.anchored = false;
+    c.base = 0.0;
+    c.baseTime = 0;
+    c.reported = 0.0;
+}
+
+// Called with the lock held: the callback handed over sound from streamStart at time now.
+void noteHandover(DeviceClock& c, uint64_t streamStart, int64_t now) {
+    const double heard = static_cast<double>(streamStart) - device.latencyBytes;
+    if (c.anchored) {
+        const double predicted = c.base + nanosecondsToBytes(now - c.baseTime);
+        const double error = heard - predicted;
+        c.base = std::fabs(error) > snapBytes ? heard : predicted + error * pullShare;
+    } else {
+        c.base = heard;
+        c.anchored = true;
+    }
+    c.baseTime = now;
+}
+
+void fillSound(void*, Uint8* out, int bytes) {
+    const int64_t now = monotonicNanoseconds();
+    DeviceClock& c = device.clock;
+    uint64_t from = 0;
+    bool playing = false;
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        if (c.seekPending) {
+            c.cursor = c.seekTarget;
+            c.seekPending = false;
+        }
+        from = c.cursor;
+        playing = c.playing;
+    }
+    if (!playing || !device.hasDecoder) {
+        std::memset(out, 0, static_cast<size_t>(bytes));
+        return;
+    }
+    readPcm(&device.decoder, from, out, static_cast<size_t>(bytes));
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (c.seekPending) return;  // a seek came in meanwhile: this sound is already stale
+    c.cursor = std::min(c.length, from + static_cast<uint64_t>(bytes));
+    noteHandover(c, from, now);
+}
+
+// ALSA reports a machine without a sound card in many lines on standard error while SDL probes
+// it. SDL loads the library itself; loading it here too gives the same instance, whose error
+// handler is then silenced for the probe and restored afterwards.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+struct AlsaQuiet {
+    void* library;
+    AlsaSetErrorHandler setHandler;
+};
+
+AlsaQuiet quietAlsa() {
+    AlsaQuiet quiet{dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), nullptr};
+    if (quiet.library == nullptr) return quiet;
+    quiet.setHandler = reinterpret_cast<AlsaSetErrorHandler>(dlsym(quiet.library, "snd_lib_error_set_handler"));
+    if (quiet.setHandler != nullptr) quiet.setHandler(ignoreAlsaError);
+    return quiet;
+}
+
+void restoreAlsa(const AlsaQuiet& quiet) {
+    if (quiet.setHandler != nullptr) quiet.setHandler(nullptr);
+    if (quiet.library != nullptr) dlclose(quiet.library);
+}
+
+bool openOnSdl(std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *why = std::string("no audio driver (") + SDL_GetError() + ")";
+        return false;
+    }
+    device.subsystemUp = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const std::string name = driver != nullptr ? driver : "";
+    if (!acceptAnyDriver && (name == "dummy" || name == "disk")) {
+        *why = "SDL's \"" + name + "\" audio driver does not play in real time";
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(sampleFramesPerSecond);
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = callbackFrames;
+    want.callback = fillSound;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the card wants, the callback always sees
+    // 44,100 Hz 16-bit stereo.
+    device.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device.id == 0) {
+        *why = std::string("no sound device (") + SDL_GetError() + ")";
+        return false;
+    }
+    // SDL keeps two buffers in the device and calls back as soon as one has room: the sound heard
+    // then lies two buffers behind the one being filled.
+    device.latencyBytes = 2.0 * static_cast<double>(have.samples) * static_cast<double>(bytesPerSampleFrame);
+    return true;
+}
+
+void deviceClose() {
+    if (device.id != 0) SDL_CloseAudioDevice(device.id);
+    if (device.subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device.hasDecoder) closeDecoder(&device.decoder);
+    device.id = 0;
+    device.subsystemUp = false;
+    device.hasDecoder = false;
+    resetClock(0);
+}
+
+bool deviceOpen(std::string* why, int32_t* error) {
+    resetClock(0);
+    const AlsaQuiet quiet = quietAlsa();
+    const bool opened = openOnSdl(why);
+    restoreAlsa(quiet);
+    if (!opened) {
+        deviceClose();
+        *error = audioErrorDevice;
+    }
+    return opened;
+}
+
+void deviceStart() { SDL_PauseAudioDevice(device.id, 0); }
+
+bool deviceAttach(const PcmDecoder* decoder, int32_t* error) {
+    SDL_LockAudioDevice(device.id);
+    device.hasDecoder = openDecoderLike(&device.decoder, decoder, error);
+    {
+        std::lock_guard<std::mutex> hold(device.clock.lock);
+        resetClock(decoder->length);
+    }
+    SDL_UnlockAudioDevice(device.id);
+    return device.hasDecoder;
+}
+
+void deviceDetach() {
+    SDL_LockAudioDevice(device.id);
+    if (device.hasDecoder) closeDecoder(&device.decoder);
+    device.hasDecoder = false;
+    {
+        std::lock_guard<std::mutex> hold(device.clock.lock);
+        resetClock(0);
+    }
+    SDL_UnlockAudioDevice(device.id);
+}
+
+void devicePlay() {
+    std::lock_guard<std::mutex> hold(device.clock.lock);
+    device.clock.playing = true;
+}
+
+uint64_t devicePosition() {
+    const int64_t now = monotonicNanoseconds();
+    DeviceClock& c = device.clock;
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (c.playing && c.anchored) {
+        const double running = c.base + nanosecondsToBytes(now - c.baseTime);
+        c.reported = std::min(static_cast<double>(c.length), std::max(c.reported, running));
+    }
+    const uint64_t bytes = static_cast<uint64_t>(c.reported);
+    return bytes / bytesPerSampleFrame * bytesPerSampleFrame;
+}
+
+// The position jumps at once; the callback picks the seek up on its next call, and the clock
+// waits there until the new sound has come through the device.
+void deviceSeek(uint64_t position) {
+    DeviceClock& c = device.clock;
+    std::lock_guard<std::mutex> hold(c.lock);
+    c.seekPending = true;
+    c.seekTarget = position;
+    c.reported = static_cast<double>(position);
+    c.anchored = false;
+}
+
+}  // namespace
+
+const AudioBackendOps deviceOps = {deviceOpen,   deviceClose, deviceStart,    deviceAttach,
+                                   deviceDetach, devicePlay,  devicePosition, deviceSeek};
+
+void deviceAcceptAnyDriver(bool accept) { acceptAnyDriver = accept; }

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "audiostep.h"
+#include "musicclock.h"
+#include "testmp3.h"
+#include "timeline.h"
+
+namespace {
+
+struct Window {
+    int16_t summed;  // every sample at an index that is a multiple of 8
+    int16_t others;  // every other sample, which the sum never sees
+    uint32_t loudness;
+};
+
+TEST(MusicClock, LoudnessSumsSixtyLeftSamplesShiftedAndWraps) {
+    const Window windows[] = {
+        {0, 0, 0},
+        {255, 32767, 0},
+        {256, -32768, 60},
+        {32767, 0, 127 * 60},
+        {-1, 0, 0xFFFFFFFFu - 59},  // the floor of -1/256 is -1
+        {-256, 0, 0xFFFFFFFFu - 59},
+        {-32768, 0, static_cast<uint32_t>(-128 * 60)},
+    };
+    for (const Window& w : windows) {
+        int16_t window[sampleWindowLength];
+        for (int i = 0; i < sampleWindowLength; ++i) window[i] = i % 8 == 0 ? w.summed : w.others;
+        EXPECT_EQ(sumLoudness(window), w.loudness) << w.summed;
+    }
+    int16_t ramp[sampleWindowLength];
+    for (int i = 0; i < sampleWindowLength; ++i) ramp[i] = static_cast<int16_t>(i % 256);
+    EXPECT_EQ(sumLoudness(ramp), 0u) << "samples 0 to 255 all shift to 0";
+}
+
+TEST(MusicClock, PositionsBecomeSecondsThroughAFloat) {
+    EXPECT_EQ(musicTimeAt(0), 0.0f);
+    EXPECT_EQ(musicTimeAt(176400), 1.0f);
+    EXPECT_EQ(musicTimeAt(88200), 0.5f);
+    // The position is a float first: 93,162,305 and 93,162,304 are the same float.
+    EXPECT_EQ(musicTimeAt(93162305), musicTimeAt(93162304));
+    EXPECT_EQ(musicTimeAt(0xFFFFFFFFu), static_cast<float>(4294967296.0 / 176400.0));
+}
+
+TEST(MusicClock, EscapeSeeksToTheClosingBoundary) {
+    initTimeline();
+    EXPECT_EQ(escapeSeekPosition(), 93162305u);
+}
+
+// Over nine minutes of sound at 96 kbit/s: a short piece repeated past the bytes the driver
+// hands over, so that the Escape seek lands inside the music.
+const std::vector<uint8_t>& longMusic() {
+    static const std::vector<uint8_t> music = [] {
+        const std::vector<uint8_t> piece = encodeTones(10.0, 96);
+        return repeatStream(piece, static_cast<int>(musicDataLength / piece.size()) + 1);
+    }();
+    return music;
+}
+
+class AudioStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initTimeline();
+        audioSelectBackend(AudioBackend::stepped);
+        ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
+        ASSERT_TRUE(audioStart());
+        ASSERT_TRUE(createMusicStream(longMusic().data()));
+        playPosition = 0;
+        startMusic();
+    }
+    void TearDown() override { audioFree(); }
+};
+
+TEST_F(AudioStep, ReadsTheSoundPositionAndTimeOfThisFrame) {
+    ASSERT_GT(streamLength, 93162305u + 176400u);
+    audioStep(true);
+    EXPECT_EQ(playPosition, 0u);
+    EXPECT_EQ(musicTime, 0.0f);
+
+    ASSERT_TRUE(audioAdvanceTo(176400));
+    audioStep(true);
+    EXPECT_EQ(playPosition, 176400u);
+    EXPECT_EQ(musicTime, 1.0f);
+    EXPECT_EQ(getMusicTime(), 1.0f);
+    std::vector<int16_t> playing(sampleWindowLength);
+    audioStreamReadPcm(stream, 176400, playing.data(), sampleWindowLength * 2);
+    EXPECT_EQ(std::vector<int16_t>(sampleWindow, sampleWindow + sampleWindowLength), playing);
+    EXPECT_EQ(loudness, sumLoudness(playing.data()));
+    EXPECT_NE(loudness, 0u);
+
+    const uint32_t phaseOneLoudness = loudness;
+    ASSERT_TRUE(audioAdvanceTo(200000));
+    audioStep(false);
+    EXPECT_EQ(loudness, phaseOneLoudness) << "only phase one sums";
+    EXPECT_EQ(playPosition, 200000u);
+}
+
+TEST_F(AudioStep, AfterTheEscapeSeekTheSameFrameReadsTheClosingTime) {
+    ASSERT_TRUE(audioAdvanceTo(10 * 176400));
+    audioStep(true);
+    escapeSeek();
+    audioStep(true);
+    EXPECT_EQ(playPosition, 93162304u) << "the seek lands on the sample frame";
+    EXPECT_GE(musicTime, SceneTimes[80]);
+    EXPECT_LT(musicTime, 528.14f);
+    EXPECT_EQ(sceneStep(80, musicTime), 80) << "scene 80 ends only once the clock is past it";
+}
+
+TEST_F(AudioStep, TheMusicEndsWhenThePositionReachesTheLength) {
+    ASSERT_TRUE(audioAdvanceTo(streamLength - 4));
+    audioStep(false);
+    EXPECT_FALSE(musicEnded());
+    ASSERT_TRUE(audioAdvance(4));
+    audioStep(false);
+    EXPECT_TRUE(musicEnded());
+    EXPECT_EQ(playPosition, streamLength);
+    EXPECT_EQ(std::vector<int16_t>(sampleWindow, sampleWindow + sampleWindowLength),
+              std::vector<int16_t>(sampleWindowLength, 0));
+}
+
+TEST(AudioStepWithoutStream, AFailedStreamEndsTheMusicAtOnce) {
+    audioUseFake(AudioFake{audioVersion, false, audioErrorFormat});
+    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
+    EXPECT_FALSE(createMusicStream(longMusic().data()));
+    EXPECT_EQ(stream, 0u);
+    EXPECT_EQ(audioErrorGetCode(), audioErrorFormat);
+    startMusic();
+    audioStep(true);
+    EXPECT_EQ(playPosition, audioInvalid);
+    EXPECT_EQ(streamLength, audioInvalid);
+    EXPECT_TRUE(musicEnded());
+    audioFree();
+}
+
+}  // namespace
