@@ -122,13 +122,9 @@ PackedColor pattern(int x, int y) { return 0xC0000000u | static_cast<uint32_t>(x
 
 TEST(TitleMap, DrawBlackensLowCellsAndScalesTheRest) {
     constexpr int layer = 9;
-    std::memset(titleMap, 0, sizeof titleMap);
-    const struct {
-        int c, r;
-        uint8_t v;
-    } cells[] = {{1, 0, 11}, {2, 0, 255}, {3, 0, 10}, {31, 23, 128}, {12, 7, 200}};
-    for (const auto& e : cells) {
-        titleMap[e.c + layer * titleLayerBytes + e.r * titleColumns] = e.v;
+    // Every cell value 0..255 appears (37 is prime to 256), 10 and 11 among them.
+    for (int i = 0; i < titleLayerBytes; ++i) {
+        titleMap[layer * titleLayerBytes + i] = static_cast<uint8_t>(i * 37);
     }
     TestFrame frame;
     for (int y = 0; y < frameHeight; ++y) {
