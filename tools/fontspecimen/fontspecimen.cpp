@@ -11,18 +11,18 @@
 
 namespace {
 
-constexpr int specimenWidth = 320;
-constexpr int specimenHeight = 150;
+constexpr int specimenWidth = 360;
+constexpr int specimenHeight = 156;
 constexpr int enlargement = 4;
 
 const char* const specimenLines[] = {
-    "abcdefghijklmnopqrstuvwxyz",
-    "0123456789 ,.",
+    "abcdefghijklmnopqrstuvwxyz 0123456789,.",
     "a b c d e f g h i j k l m n o p q r s t u v w x y z",
     "0 1 2 3 4 5 6 7 8 9 , .",
     "the quick brown fox jumps over the lazy dog.",
     "sphinx of black quartz, judge my vow.",
-    "music 1998, 44100 hz, 640 by 480, _highlighted_ text.",
+    "minimum, illicit, 1.5, 2.75 and 3,048.",
+    "44100 hz, 640 by 480, _highlighted_ text.",
 };
 
 }  // namespace
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         y += 17;
     }
     // The same text on a mid grey, since the glyphs carry their own light edges.
-    std::fill(frame.begin() + y * frameWidth, frame.begin() + (y + 26) * frameWidth, 0x00A0A0A0);
+    std::fill(frame.begin() + y * frameWidth, frame.begin() + specimenHeight * frameWidth, 0x00A0A0A0);
     drawText("on grey, the edges show.\n0123456789", 4, y + 1);
 
     std::vector<PackedColor> large(specimenWidth * enlargement * specimenHeight * enlargement);
