@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,14 +103,19 @@ BENCHMARK(scanlineBars)->Name("drawScanlineBars");
 BENCHMARK(tileField)->Name("drawTileField");
 BENCHMARK(decay)->Name("decayFilter full frame");
 
-// Collects each benchmark's real time per iteration to print the ratios at the end.
+// Collects each benchmark's real time per iteration to print the ratios at the end; with
+// --benchmark_repetitions the median of the repetitions is used.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+                medians_.insert(run.run_name.str());
+            } else if (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
+                       medians_.count(run.run_name.str()) == 0) {
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
             }
         }
     }
@@ -127,6 +133,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -1,12 +1,8 @@
-// Private to the effects: the two-lane scale of a single pixel and of a run of pixels, shared by
-// the colour arithmetic, the mosaic and the scanline bars.
+// Private to the effects (and their tests): the two-lane scale of one pixel, and of the runs of
+// pixels that the mosaic and the scanline bars scale over the whole frame every frame.
 #pragma once
 
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "shared.h"
 
@@ -17,27 +13,18 @@ inline PackedColor scalePixel(PackedColor c, uint32_t f) {
     return redBlue + greenLane;
 }
 
-// scalePixel over count pixels in place. The mosaic and the bars scale every pixel of the frame
-// each frame, so factors of 0..255 (the only ones they use in the show) go four pixels at a time:
-// there no product leaves its lane, and each lane's (ch * f) >> 8 is the high half of
-// ch * (f << 8) in 16 bits, which is the same result bit for bit.
-inline void scaleSpan(PackedColor* pixels, int32_t count, uint32_t f) {
-    int32_t i = 0;
-#if defined(__SSE2__)
-    if (f <= 255) {
-        const __m128i factor = _mm_set1_epi16(static_cast<short>(f << 8));
-        const __m128i redBlueMask = _mm_set1_epi32(0x00FF00FF);
-        const __m128i greenMask = _mm_set1_epi32(0x0000FF00);
-        for (; i + 4 <= count; i += 4) {
-            __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
-            const __m128i c = _mm_loadu_si128(at);
-            const __m128i redBlue = _mm_mulhi_epu16(_mm_and_si128(c, redBlueMask), factor);
-            const __m128i green = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(c, greenMask), factor), greenMask);
-            _mm_storeu_si128(at, _mm_or_si128(redBlue, green));
-        }
-    }
-#endif
-    for (; i < count; ++i) {
-        pixels[i] = scalePixel(pixels[i], f);
-    }
-}
+// One instruction-set flavour of the run operations; both give scalePixel's result bit for bit.
+struct ScaleKernels {
+    // scalePixel over count pixels in place.
+    void (*span)(PackedColor* pixels, int32_t count, uint32_t f);
+    // One pixel row of the mosaic: 32 blocks of 20 pixels, block c blackened when cells[c] <= 10
+    // and scaled by cells[c] otherwise.
+    void (*blockRow)(PackedColor* row, const uint8_t* cells);
+};
+
+extern const ScaleKernels sse2ScaleKernels;
+extern const ScaleKernels avx2ScaleKernels;
+bool cpuHasAvx2();
+
+// The flavour this machine runs best.
+const ScaleKernels& scaleKernels();

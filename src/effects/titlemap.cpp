@@ -101,18 +101,8 @@ void drawTitleLayer(int32_t layer) {
         return;
     }
     const uint8_t* cells = titleMap + layer * titleLayerBytes;
-    for (int r = 0; r < titleRows; ++r) {
-        for (int y = r * blockPixels; y < (r + 1) * blockPixels; ++y) {
-            PackedColor* row = framebuffer + y * frameWidth;
-            for (int c = 0; c < titleColumns; ++c) {
-                const uint8_t v = cells[r * titleColumns + c];
-                PackedColor* block = row + c * blockPixels;
-                if (v <= 10) {
-                    std::fill(block, block + blockPixels, PackedColor{0});
-                } else {
-                    scaleSpan(block, blockPixels, v);
-                }
-            }
-        }
+    const ScaleKernels& kernels = scaleKernels();
+    for (int y = 0; y < frameHeight; ++y) {
+        kernels.blockRow(framebuffer + y * frameWidth, cells + (y / blockPixels) * titleColumns);
     }
 }
