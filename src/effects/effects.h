@@ -45,8 +45,8 @@ void drawTileField(int32_t t, int32_t brightness);
 //   x1 <= 159 and y1 <= the buffer's height - 1.
 // blurNeighbours32: rows of 640 pixels, pixels x0+1..x1-2 by y0+1..y1-2 inside the rectangle,
 //   with x0, y0 >= 0, x1 <= 640 and y1 <= the buffer's height.
-// decayFilter: the frame, pixels x0..x1-1 by y0..y1-1, from row 2 on (row 1 only at column 639)
-//   and short of the frame's last two pixels.
+// decayFilter: the frame, pixels x0..x1-1 by y0..y1-1; it leaves alone the pixels whose taps
+//   would leave the frame: rows 0 and 1 (but for column 639 of row 1) and the last two pixels.
 void thresholdSmooth8(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t threshold,
                       uint8_t* buffer);
 void blurNeighbours32(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PackedColor* buffer);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "effects.h"
 
 namespace {
@@ -46,13 +48,20 @@ void blurNeighbours32(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PackedColo
 }
 
 // The taps are linear offsets, so near the left and right edges they reach into the neighbouring
-// rows; together with the column-by-column walk that is part of the look.
+// rows; together with the column-by-column walk that is part of the look. Pixels whose taps would
+// fall outside the frame (the first two rows but for the end of row 1, the last two pixels) are
+// left alone.
 void decayFilter(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t threshold) {
-    for (int32_t x = x0; x < x1; ++x) {
-        for (int32_t y = y0; y < y1; ++y) {
+    constexpr int32_t upRight = 1 - 2 * frameWidth;
+    constexpr int32_t firstIndex = -upRight;
+    constexpr int32_t lastIndex = framePixels - 3;
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, frameWidth); ++x) {
+        const int32_t firstRow = std::max({y0, (firstIndex - x + frameWidth - 1) / frameWidth, 0});
+        const int32_t endRow = std::min(y1, (lastIndex - x) / frameWidth + 1);
+        for (int32_t y = firstRow; y < endRow; ++y) {
             PackedColor* p = framebuffer + x + frameWidth * y;
-            int32_t v = static_cast<int32_t>(((p[0] & 0xFF) + (p[1 - 2 * frameWidth] & 0xFF) + (p[-3] & 0xFF) +
-                                              (p[2] & 0xFF)) >> 2);
+            int32_t v = static_cast<int32_t>(
+                ((p[0] & 0xFF) + (p[upRight] & 0xFF) + (p[-3] & 0xFF) + (p[2] & 0xFF)) >> 2);
             if (v < threshold) {
                 v = 0;
             }

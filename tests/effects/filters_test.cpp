@@ -128,4 +128,17 @@ TEST(DecayFilter, LaterPixelsReadTheNewValuesOfEarlierOnes) {
     EXPECT_EQ(frame.at(100, 100), 12 * 0x010101u);
 }
 
+TEST(DecayFilter, WholeFrameSkipsOnlyThePixelsWhoseTapsLeaveIt) {
+    TestFrame frame(0xFF0000C8);
+    decayFilter(-10, -10, 700, 500, 0);
+    for (int i = 0; i < framePixels; ++i) {
+        const bool processed = i >= 1279 && i <= framePixels - 3;
+        if (!processed) {
+            ASSERT_EQ(frame.pixels[i], 0xFF0000C8u) << i;
+        } else {
+            ASSERT_EQ(frame.pixels[i] >> 24, 0u) << i;
+        }
+    }
+}
+
 }  // namespace
