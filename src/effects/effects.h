@@ -26,7 +26,8 @@ extern uint8_t titleMap[titleMapBytes];
 // Fills every layer from the first frame (slot 1) of the clip. A null clip, or one without a first
 // frame, leaves the map as it is.
 void buildTitleMap(const FlxClip* clip);
-// x in -1..32 and y in -1..24 wrap once around the map; the layer is taken as it is.
+// x in -1..32 and y in -1..24 wrap once around the map; the layer is taken as it is. Anything that
+// still lands outside the map reads as 0.
 uint8_t titleCell(int32_t x, int32_t y, int32_t layer);
 // Blackens or darkens every 20 x 20 block of the frame by its cell in the layer. A layer outside
 // 0..83 draws nothing.
