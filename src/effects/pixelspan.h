@@ -1,0 +1,30 @@
+// Private to the effects (and their tests): the two-lane scale of one pixel, and of the runs of
+// pixels that the mosaic and the scanline bars scale over the whole frame every frame.
+#pragma once
+
+#include <cstdint>
+
+#include "shared.h"
+
+// Red-and-blue and green each take one 32-bit multiply; the products wrap and the shift is logical.
+inline PackedColor scalePixel(PackedColor c, uint32_t f) {
+    const uint32_t redBlue = (((c & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const uint32_t greenLane = (((c & 0x0000FF00u) * f) >> 8) & 0x0000FF00u;
+    return redBlue + greenLane;
+}
+
+// One instruction-set flavour of the run operations; both give scalePixel's result bit for bit.
+struct ScaleKernels {
+    // scalePixel over count pixels in place.
+    void (*span)(PackedColor* pixels, int32_t count, uint32_t f);
+    // One pixel row of the mosaic: 32 blocks of 20 pixels, block c blackened when cells[c] <= 10
+    // and scaled by cells[c] otherwise.
+    void (*blockRow)(PackedColor* row, const uint8_t* cells);
+};
+
+extern const ScaleKernels sse2ScaleKernels;
+extern const ScaleKernels avx2ScaleKernels;
+bool cpuHasAvx2();
+
+// The flavour this machine runs best.
+const ScaleKernels& scaleKernels();
