@@ -15,8 +15,13 @@
 const uint8_t* memRead(void* destination, size_t size, size_t count, const uint8_t* source);
 
 // The little-endian value of the 2 or 4 bytes at p, read byte by byte (no alignment needed).
-uint16_t readU16(const uint8_t* p);
-uint32_t readU32(const uint8_t* p);
+inline uint16_t readU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t readU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 // ---- FLC animations ----------------------------------------------------------------------------
 

@@ -1,3 +1,5 @@
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,8 @@ struct Input {
     size_t left;
 
     bool has(size_t n) const { return left >= n; }
+    // Whether n bytes may be read ahead of what the chunk needs: only when the end is known.
+    bool hasSpare(size_t n, size_t size) const { return size != unbounded && left >= n; }
     uint8_t byte() {
         --left;
         return *p++;
@@ -46,17 +50,87 @@ struct Input {
     }
 };
 
-// Writes n copies of value at column x of a line, cut at the line's end.
-void fillCut(uint8_t* line, int lineLength, int x, int n, uint8_t value) {
-    if (x < lineLength) {
-        std::memset(line + x, value, static_cast<size_t>(std::min(n, lineLength - x)));
+// Copies and fills here are a few bytes each, millions of times per clip: fixed-size moves the
+// compiler inlines beat a library call per packet.
+inline void copyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n >= 2) {
+        uint16_t head, tail;
+        std::memcpy(&head, from, 2);
+        std::memcpy(&tail, from + n - 2, 2);
+        std::memcpy(to, &head, 2);
+        std::memcpy(to + n - 2, &tail, 2);
+    } else if (n == 1) {
+        *to = *from;
     }
 }
 
-void copyCut(uint8_t* line, int lineLength, int x, int n, const uint8_t* from) {
-    if (x < lineLength) {
-        std::memcpy(line + x, from, static_cast<size_t>(std::min(n, lineLength - x)));
+// Writes n bytes repeating an 8-byte pattern whose every even-length prefix is whole pixel pairs
+// (or a pattern of one byte value).
+inline void fillPattern(uint8_t* to, size_t n, uint64_t pattern) {
+    for (; n >= 8; n -= 8, to += 8) {
+        std::memcpy(to, &pattern, 8);
     }
+    if (n & 4) {
+        std::memcpy(to, &pattern, 4);
+        to += 4;
+    }
+    if (n & 2) {
+        std::memcpy(to, &pattern, 2);
+        to += 2;
+    }
+    if (n & 1) {
+        *to = static_cast<uint8_t>(pattern);
+    }
+}
+
+inline uint64_t bytePattern(uint8_t v) {
+    return v * 0x0101010101010101ull;
+}
+
+inline uint64_t pairPattern(uint8_t a, uint8_t b) {
+    return (a | (static_cast<uint64_t>(b) << 8)) * 0x0001000100010001ull;
+}
+
+// n bytes at column x of a line, cut at the line's end.
+inline size_t cut(int lineLength, int x, size_t n) {
+    return x < lineLength ? std::min(n, static_cast<size_t>(lineLength - x)) : 0;
+}
+
+inline void fillCut(uint8_t* line, int lineLength, int x, int n, uint64_t pattern) {
+    fillPattern(line + x, cut(lineLength, x, static_cast<size_t>(n)), pattern);
+}
+
+inline void copyCut(uint8_t* line, int lineLength, int x, int n, const uint8_t* from) {
+    copyBytes(line + x, from, cut(lineLength, x, static_cast<size_t>(n)));
+}
+
+// The first n (0..16) of 16 bytes, as a byte mask.
+inline __m128i firstBytes(size_t n) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(n)));
+}
+
+// Writes the first n (0..16) bytes of `bytes` at `to`, rewriting the other 16 - n as they are:
+// one path for every short packet, whatever its length. `to` must have 16 bytes to spare.
+inline void blend16(uint8_t* to, __m128i bytes, size_t n) {
+    const __m128i mask = firstBytes(n);
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_or_si128(_mm_and_si128(mask, bytes), _mm_andnot_si128(mask, old)));
 }
 
 uint8_t* lineAt(uint8_t* frame, int line, int lineLength) {
@@ -123,7 +197,7 @@ int flxByteRunSized(const uint8_t* payload, size_t size, uint8_t* frame, int lin
                 if (!in.has(1)) {
                     return 0;
                 }
-                fillCut(line, lineLength, x, c, in.byte());
+                fillCut(line, lineLength, x, c, bytePattern(in.byte()));
                 x += c;
             } else if (c < 0) {
                 const int n = -c;
@@ -182,7 +256,7 @@ int flxDeltaLinesSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
                 if (!in.has(1)) {
                     return 0;
                 }
-                fillCut(line, lineLength, x, -c, in.byte());
+                fillCut(line, lineLength, x, -c, bytePattern(in.byte()));
                 x += -c;
             }
         }
@@ -222,13 +296,17 @@ int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
             }
             x += in.byte();
             const int c = static_cast<int8_t>(in.byte());
+            const size_t room = x + 16 <= lineLength ? 16 : 0;
             if (c >= 0) {
                 const size_t n = 2 * static_cast<size_t>(c);
-                if (!in.has(n)) {
+                if (n <= room && in.hasSpare(16, size)) {
+                    blend16(line + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.p)), n);
+                } else if (!in.has(n)) {
                     copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
                     return 0;
+                } else {
+                    copyCut(line, lineLength, x, static_cast<int>(n), in.p);
                 }
-                copyCut(line, lineLength, x, static_cast<int>(n), in.p);
                 in.skip(n);
                 x += static_cast<int>(n);
             } else {
@@ -237,14 +315,13 @@ int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
                 }
                 const uint8_t a = in.byte();
                 const uint8_t b = in.byte();
-                const int end = std::min(x + 2 * -c, lineLength);
-                for (int i = x; i < end; i += 2) {
-                    line[i] = a;
-                    if (i + 1 < end) {
-                        line[i + 1] = b;
-                    }
+                const size_t n = 2 * static_cast<size_t>(-c);
+                if (n <= room) {
+                    blend16(line + x, _mm_set1_epi16(static_cast<short>(a | (b << 8))), n);
+                } else {
+                    fillCut(line, lineLength, x, static_cast<int>(n), pairPattern(a, b));
                 }
-                x += 2 * -c;
+                x += static_cast<int>(n);
             }
         }
         ++decoded;
@@ -321,8 +398,13 @@ int flxConvertFrame(const uint8_t* frame, const uint8_t* palette, int width, int
     }
     const int lines = std::clamp(height, 0, flxSlotHeight);
     const size_t pixels = static_cast<size_t>(lines) * flxSlotWidth;
-    for (size_t i = 0; i < pixels; ++i) {
-        out[i] = colors[frame[i]];
+    // Eight indices per load: this loop touches every pixel of every frame.
+    for (size_t i = 0; i < pixels; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, frame + i, 8);
+        for (int k = 0; k < 8; ++k) {
+            out[i + k] = colors[(v >> (8 * k)) & 0xFF];
+        }
     }
     std::fill(out + pixels, out + flxSlotPixels, 0);
     return 1;
@@ -362,11 +444,11 @@ FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
     std::memset(flxPalette, 0, sizeof flxPalette);
 
     // Every frame takes at least its 16-byte header, so a short input cannot ask for more slots
-    // than it could fill. Cleared slot memory costs nothing extra (fresh pages come zeroed) and
-    // leaves nothing undefined.
+    // than it could fill. Every slot below the final slotCount gets written, so none is cleared
+    // here.
     const size_t slots = std::min<size_t>(frames, left / frameHeaderSize) + 1;
     FlxClip* clip = static_cast<FlxClip*>(std::malloc(sizeof(FlxClip)));
-    PackedColor* slotMemory = static_cast<PackedColor*>(std::calloc(slots, slotBytes));
+    PackedColor* slotMemory = static_cast<PackedColor*>(std::malloc(slots * slotBytes));
     if (clip == nullptr || slotMemory == nullptr) {
         std::exit(exitNoSlotMemory);
     }
@@ -417,6 +499,8 @@ FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
     clip->slotCount = decoded + 1;
     if (decoded >= 1) {
         std::memcpy(clip->slots, clip->slots + flxSlotPixels, slotBytes);
+    } else {
+        std::memset(clip->slots, 0, slotBytes);
     }
     return clip;
 }

@@ -150,6 +150,23 @@ TEST(FlxMalformed, RunsAndCopiesPastTheFrameAreCut) {
     flxRelease(clip);
 }
 
+// The trusting forms read no further than a well-formed chunk needs, even at the end of memory.
+TEST(FlxMalformed, TrustingDecodersStopAtTheChunksLastByte) {
+    const Bytes words = bytes({1, 0, 1, 0, 0, 1, 5, 6});
+    const Bytes lines = bytes({0, 0, 1, 0, 1, 0, 2, 5, 6});
+    const Bytes brun = bytes({1, 0xFE, 5, 6});
+    const auto w = exactCopy(words, words.size());
+    const auto l = exactCopy(lines, lines.size());
+    const auto b = exactCopy(brun, brun.size());
+    std::vector<uint8_t> picture(32 * 2, 0);
+    flxDeltaWords(w.get(), picture.data(), 2, 32);
+    flxDeltaLines(l.get(), picture.data() + 32, 1, 32);
+    flxByteRun(b.get(), picture.data() + 34, 1, 30);
+    EXPECT_EQ(picture[0], 5);
+    EXPECT_EQ(picture[33], 6);
+    EXPECT_EQ(picture[35], 6);
+}
+
 // Random payloads for the chunk decoders that never end the program, into frames of random shape.
 TEST(FlxMalformed, RandomPayloadsStayInsideTheirBuffers) {
     std::mt19937 rng(1234);
