@@ -296,10 +296,10 @@ int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
             }
             x += in.byte();
             const int c = static_cast<int8_t>(in.byte());
-            const size_t room = x + 16 <= lineLength ? 16 : 0;
+            const bool room = x + 16 <= lineLength;
             if (c >= 0) {
                 const size_t n = 2 * static_cast<size_t>(c);
-                if (n <= room && in.hasSpare(16, size)) {
+                if (room && n <= 16 && in.hasSpare(16, size)) {
                     blend16(line + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.p)), n);
                 } else if (!in.has(n)) {
                     copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
@@ -316,7 +316,7 @@ int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
                 const uint8_t a = in.byte();
                 const uint8_t b = in.byte();
                 const size_t n = 2 * static_cast<size_t>(-c);
-                if (n <= room) {
+                if (room && n <= 16) {
                     blend16(line + x, _mm_set1_epi16(static_cast<short>(a | (b << 8))), n);
                 } else {
                     fillCut(line, lineLength, x, static_cast<int>(n), pairPattern(a, b));
