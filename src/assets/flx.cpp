@@ -1,0 +1,433 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "assets.h"
+
+uint8_t* flxFrame = nullptr;
+int32_t flxWidth = 0;
+int32_t flxHeight = 0;
+uint8_t flxPalette[768];
+uint8_t* const paletteRed = flxPalette;
+uint8_t* const paletteGreen = flxPalette + 256;
+uint8_t* const paletteBlue = flxPalette + 512;
+
+namespace {
+
+constexpr size_t fileHeaderSize = 128;
+constexpr size_t frameHeaderSize = 16;
+constexpr size_t chunkHeaderSize = 6;
+constexpr size_t slotBytes = flxSlotPixels * sizeof(PackedColor);
+constexpr size_t unbounded = SIZE_MAX;
+constexpr int exitBrunError = 1;
+constexpr int exitNoSlotMemory = 2989;
+
+// The bytes of one payload still to be read. Counting down what is left, rather than comparing
+// against an end pointer, lets the trusting forms pass an unbounded size.
+struct Input {
+    const uint8_t* p;
+    size_t left;
+
+    bool has(size_t n) const { return left >= n; }
+    uint8_t byte() {
+        --left;
+        return *p++;
+    }
+    uint16_t u16() {
+        const uint16_t v = readU16(p);
+        p += 2;
+        left -= 2;
+        return v;
+    }
+    void skip(size_t n) {
+        p += n;
+        left -= n;
+    }
+};
+
+// Writes n copies of value at column x of a line, cut at the line's end.
+void fillCut(uint8_t* line, int lineLength, int x, int n, uint8_t value) {
+    if (x < lineLength) {
+        std::memset(line + x, value, static_cast<size_t>(std::min(n, lineLength - x)));
+    }
+}
+
+void copyCut(uint8_t* line, int lineLength, int x, int n, const uint8_t* from) {
+    if (x < lineLength) {
+        std::memcpy(line + x, from, static_cast<size_t>(std::min(n, lineLength - x)));
+    }
+}
+
+uint8_t* lineAt(uint8_t* frame, int line, int lineLength) {
+    return frame + static_cast<size_t>(line) * static_cast<size_t>(lineLength);
+}
+
+}  // namespace
+
+int flxPaletteChunkSized(const uint8_t* payload, size_t size, int shift) {
+    Input in{payload, size};
+    if (!in.has(2)) {
+        return 0;
+    }
+    const int packets = in.u16();
+    int index = 0;
+    for (int packet = 0; packet < packets; ++packet) {
+        if (!in.has(2)) {
+            return 0;
+        }
+        index = (index + in.byte()) % 256;
+        int count = in.byte();
+        if (count == 0) {
+            count = 256;
+        }
+        for (int j = 0; j < count; ++j, ++index) {
+            if (!in.has(3)) {
+                return 0;
+            }
+            const uint8_t red = in.byte();
+            const uint8_t green = in.byte();
+            const uint8_t blue = in.byte();
+            // Within a packet the index does not wrap: entries past 255 are dropped, their
+            // triples still read so the next packet starts where it should.
+            if (index < 256) {
+                paletteRed[index] = static_cast<uint8_t>(red << shift);
+                paletteGreen[index] = static_cast<uint8_t>(green << shift);
+                paletteBlue[index] = static_cast<uint8_t>(blue << shift);
+            }
+        }
+    }
+    return 1;
+}
+
+int flxPaletteChunk(const uint8_t* payload, int shift) {
+    return flxPaletteChunkSized(payload, unbounded, shift);
+}
+
+int flxByteRunSized(const uint8_t* payload, size_t size, uint8_t* frame, int lineCount,
+                    int lineLength) {
+    Input in{payload, size};
+    for (int y = 0; y < lineCount; ++y) {
+        uint8_t* line = lineAt(frame, y, lineLength);
+        if (!in.has(1)) {
+            return 0;
+        }
+        const int packets = in.byte();
+        int x = 0;
+        for (int packet = 0; packet < packets; ++packet) {
+            if (!in.has(1)) {
+                return 0;
+            }
+            const int c = static_cast<int8_t>(in.byte());
+            if (c > 0) {
+                if (!in.has(1)) {
+                    return 0;
+                }
+                fillCut(line, lineLength, x, c, in.byte());
+                x += c;
+            } else if (c < 0) {
+                const int n = -c;
+                if (!in.has(static_cast<size_t>(n))) {
+                    copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
+                    return 0;
+                }
+                copyCut(line, lineLength, x, n, in.p);
+                in.skip(static_cast<size_t>(n));
+                x += n;
+            } else {
+                std::printf("Error in brun chunk!\n");
+                std::exit(exitBrunError);
+            }
+        }
+    }
+    return 1;
+}
+
+int flxByteRun(const uint8_t* payload, uint8_t* frame, int lineCount, int lineLength) {
+    return flxByteRunSized(payload, unbounded, frame, lineCount, lineLength);
+}
+
+int flxDeltaLinesSized(const uint8_t* payload, size_t size, uint8_t* frame, int lineCount,
+                       int lineLength) {
+    Input in{payload, size};
+    if (!in.has(4)) {
+        return 0;
+    }
+    const int firstLine = in.u16();
+    const int changedLines = in.u16();
+    int decoded = 0;
+    // Lines above firstLine are left untouched and read nothing.
+    for (int y = firstLine; y < lineCount && decoded < changedLines; ++y, ++decoded) {
+        uint8_t* line = lineAt(frame, y, lineLength);
+        if (!in.has(1)) {
+            return 0;
+        }
+        const int packets = in.byte();
+        int x = 0;
+        for (int packet = 0; packet < packets; ++packet) {
+            if (!in.has(2)) {
+                return 0;
+            }
+            x += in.byte();
+            const int c = static_cast<int8_t>(in.byte());
+            if (c >= 0) {
+                if (!in.has(static_cast<size_t>(c))) {
+                    copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
+                    return 0;
+                }
+                copyCut(line, lineLength, x, c, in.p);
+                in.skip(static_cast<size_t>(c));
+                x += c;
+            } else {
+                if (!in.has(1)) {
+                    return 0;
+                }
+                fillCut(line, lineLength, x, -c, in.byte());
+                x += -c;
+            }
+        }
+    }
+    return 1;
+}
+
+int flxDeltaLines(const uint8_t* payload, uint8_t* frame, int lineCount, int lineLength) {
+    return flxDeltaLinesSized(payload, unbounded, frame, lineCount, lineLength);
+}
+
+int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int lineCount,
+                       int lineLength) {
+    Input in{payload, size};
+    if (!in.has(2)) {
+        return 0;
+    }
+    const int linesWithPackets = in.u16();
+    int decoded = 0;
+    int y = 0;
+    while (y < lineCount && decoded < linesWithPackets) {
+        if (!in.has(2)) {
+            return 0;
+        }
+        const unsigned word = in.u16();
+        if (word > 32768) {
+            // A line skip: this line and the next 65535 - word stay as they are, and the next
+            // word belongs to the line after them. 0x8000 itself is a packet count.
+            y += static_cast<int>(65536 - word);
+            continue;
+        }
+        uint8_t* line = lineAt(frame, y, lineLength);
+        int x = 0;
+        for (unsigned packet = 0; packet < word; ++packet) {
+            if (!in.has(2)) {
+                return 0;
+            }
+            x += in.byte();
+            const int c = static_cast<int8_t>(in.byte());
+            if (c >= 0) {
+                const size_t n = 2 * static_cast<size_t>(c);
+                if (!in.has(n)) {
+                    copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
+                    return 0;
+                }
+                copyCut(line, lineLength, x, static_cast<int>(n), in.p);
+                in.skip(n);
+                x += static_cast<int>(n);
+            } else {
+                if (!in.has(2)) {
+                    return 0;
+                }
+                const uint8_t a = in.byte();
+                const uint8_t b = in.byte();
+                const int end = std::min(x + 2 * -c, lineLength);
+                for (int i = x; i < end; i += 2) {
+                    line[i] = a;
+                    if (i + 1 < end) {
+                        line[i + 1] = b;
+                    }
+                }
+                x += 2 * -c;
+            }
+        }
+        ++decoded;
+        ++y;
+    }
+    return 1;
+}
+
+int flxDeltaWords(const uint8_t* payload, uint8_t* frame, int lineCount, int lineLength) {
+    return flxDeltaWordsSized(payload, unbounded, frame, lineCount, lineLength);
+}
+
+int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int verbose) {
+    size_t at = 0;
+    for (int i = 0; i < chunkCount; ++i) {
+        if (size - at < chunkHeaderSize) {
+            return 0;
+        }
+        const uint8_t* chunk = data + at;
+        const uint32_t chunkSize = readU32(chunk);
+        const unsigned type = readU16(chunk + 4);
+        if (verbose != 0) {
+            std::printf("chunk %d of type 0x%X and size %ld\n", i, type, static_cast<long>(chunkSize));
+        }
+        if (chunkSize < chunkHeaderSize || chunkSize > size - at) {
+            return 0;
+        }
+        const uint8_t* payload = chunk + chunkHeaderSize;
+        const size_t payloadSize = chunkSize - chunkHeaderSize;
+        switch (type) {
+        case 4:
+            flxPaletteChunkSized(payload, payloadSize, 0);
+            break;
+        case 11:
+            flxPaletteChunkSized(payload, payloadSize, 2);
+            break;
+        case 15:
+            flxByteRunSized(payload, payloadSize, flxFrame, flxHeight, flxWidth);
+            break;
+        case 12:
+            flxDeltaLinesSized(payload, payloadSize, flxFrame, flxHeight, flxWidth);
+            break;
+        case 7:
+            flxDeltaWordsSized(payload, payloadSize, flxFrame, flxHeight, flxWidth);
+            break;
+        default:
+            std::fprintf(stderr, "unknown chunk type 0x%X -- chunk ignored\n", type);
+            break;
+        }
+        at += chunkSize;
+    }
+    return 1;
+}
+
+int flxDecodeChunks(const uint8_t* data, int chunkCount, int verbose) {
+    return flxDecodeChunksSized(data, unbounded, chunkCount, verbose);
+}
+
+int flxConvertFrame(const uint8_t* frame, const uint8_t* palette, int width, int height, int slot,
+                    FlxClip* clip) {
+    if (slot < 0 || slot >= clip->slotCount) {
+        return 1;
+    }
+    PackedColor* out = clip->slots + static_cast<size_t>(slot) * flxSlotPixels;
+    if (width != flxSlotWidth) {
+        std::printf("Crap out dude!\n");
+        std::fill(out, out + flxSlotPixels, 0);
+        return 1;
+    }
+    PackedColor colors[256];
+    for (int i = 0; i < 256; ++i) {
+        colors[i] = (static_cast<PackedColor>(palette[i]) << 16) |
+                    (static_cast<PackedColor>(palette[256 + i]) << 8) | palette[512 + i];
+    }
+    const int lines = std::clamp(height, 0, flxSlotHeight);
+    const size_t pixels = static_cast<size_t>(lines) * flxSlotWidth;
+    for (size_t i = 0; i < pixels; ++i) {
+        out[i] = colors[frame[i]];
+    }
+    std::fill(out + pixels, out + flxSlotPixels, 0);
+    return 1;
+}
+
+FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
+    if (size < fileHeaderSize) {
+        std::printf("flx: an image of %zu bytes is shorter than its 128-byte header\n", size);
+        return nullptr;
+    }
+    uint8_t header[fileHeaderSize];
+    const uint8_t* p = memRead(header, fileHeaderSize, 1, source);
+    size_t left = size - fileHeaderSize;
+    const int frames = readU16(header + 6);
+    const int width = readU16(header + 8);
+    const int height = readU16(header + 10);
+    if (width > flxSlotWidth || height > flxSlotHeight) {
+        std::printf("flx: a clip of %d x %d does not fit a 320 x 240 slot and is refused\n", width,
+                    height);
+        return nullptr;
+    }
+    flxWidth = width;
+    flxHeight = height;
+
+    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::free(flxFrame);
+    flxFrame = static_cast<uint8_t*>(std::malloc(std::max<size_t>(frameBytes, 1)));
+    size_t chunkBufferSize = frameBytes;
+    uint8_t* chunkBuffer = static_cast<uint8_t*>(std::malloc(std::max<size_t>(frameBytes, 1)));
+    if (flxFrame == nullptr || chunkBuffer == nullptr) {
+        std::free(chunkBuffer);
+        std::free(flxFrame);
+        flxFrame = nullptr;
+        return nullptr;
+    }
+    std::memset(flxFrame, 0, frameBytes);
+    std::memset(flxPalette, 0, sizeof flxPalette);
+
+    // Every frame takes at least its 16-byte header, so a short input cannot ask for more slots
+    // than it could fill. Cleared slot memory costs nothing extra (fresh pages come zeroed) and
+    // leaves nothing undefined.
+    const size_t slots = std::min<size_t>(frames, left / frameHeaderSize) + 1;
+    FlxClip* clip = static_cast<FlxClip*>(std::malloc(sizeof(FlxClip)));
+    PackedColor* slotMemory = static_cast<PackedColor*>(std::calloc(slots, slotBytes));
+    if (clip == nullptr || slotMemory == nullptr) {
+        std::exit(exitNoSlotMemory);
+    }
+    *clip = FlxClip{width, height, static_cast<int32_t>(slots), 0, slotMemory};
+
+    int decoded = 0;
+    for (int k = 1; k <= frames; ++k) {
+        if (left < frameHeaderSize) {
+            std::printf("flx: the image ends before frame %d of %d; the clip keeps %d frames\n", k,
+                        frames, decoded);
+            break;
+        }
+        uint8_t frameHeader[frameHeaderSize];
+        p = memRead(frameHeader, frameHeaderSize, 1, p);
+        left -= frameHeaderSize;
+        const int64_t n = static_cast<int64_t>(readU32(frameHeader)) - 16;
+        const int chunkCount = readU16(frameHeader + 6);
+        if (n > 0) {
+            const size_t dataSize = static_cast<size_t>(n);
+            if (dataSize > left) {
+                std::printf("flx: frame %d of %d runs past the image; the clip keeps %d frames\n",
+                            k, frames, decoded);
+                break;
+            }
+            if (dataSize > chunkBufferSize) {
+                std::free(chunkBuffer);
+                chunkBuffer = static_cast<uint8_t*>(std::malloc(dataSize));
+                chunkBufferSize = dataSize;
+                if (chunkBuffer == nullptr) {
+                    flxRelease(clip);
+                    return nullptr;
+                }
+            }
+            p = memRead(chunkBuffer, dataSize, 1, p);
+            left -= dataSize;
+            if (flxDecodeChunksSized(chunkBuffer, dataSize, chunkCount, 0) == 0) {
+                std::printf("flx: a chunk of frame %d of %d runs past its frame; the clip keeps "
+                            "%d frames\n",
+                            k, frames, decoded);
+                break;
+            }
+        }
+        flxConvertFrame(flxFrame, flxPalette, flxWidth, flxHeight, k, clip);
+        decoded = k;
+    }
+    std::free(chunkBuffer);
+
+    clip->slotCount = decoded + 1;
+    if (decoded >= 1) {
+        std::memcpy(clip->slots, clip->slots + flxSlotPixels, slotBytes);
+    }
+    return clip;
+}
+
+FlxClip* flxLoad(const uint8_t* source) {
+    return flxLoadSized(source, readU32(source));
+}
+
+void flxRelease(FlxClip* clip) {
+    if (clip != nullptr) {
+        std::free(clip->slots);
+        std::free(clip);
+    }
+}
