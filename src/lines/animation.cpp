@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <cmath>
+
+#include "lines.h"
+#include "musicclock.h"
+
+namespace {
+
+// π as the single-precision constant the spin has always used.
+constexpr float spinPi = 3.1415927f;
+
+// The counted polylines; a count beyond the object's capacity cannot come from the loader and is
+// held to what the object can address.
+int32_t countedPolylines(const LineObject* object) {
+    return std::min(object->polylineCount, lineObjectCapacity);
+}
+
+}  // namespace
+
+int32_t polylineStride(int32_t polylineCount) {
+    if (polylineCount < 150) {
+        return 1;
+    }
+    if (polylineCount < 400) {
+        return 4;
+    }
+    if (polylineCount < 1000) {
+        return 20;
+    }
+    return 50;
+}
+
+void waveLineObject(LineObject* object, float a, float b, float c) {
+    const double t = getMusicTime();
+    const int32_t count = countedPolylines(object);
+    const int32_t stride = polylineStride(object->polylineCount);
+    for (int32_t i = 0; i < count; i += stride) {
+        const double index = static_cast<float>(i);
+        const float depth = static_cast<float>(
+            std::sin(t / ((index + static_cast<double>(c)) / static_cast<double>(a))) *
+            static_cast<double>(b));
+        Polyline* polyline = object->polylines[i];
+        for (int32_t j = 0; j < polyline->pointCount; ++j) {
+            polyline->points[j].x = polyline->restPoints[j].x;
+            polyline->points[j].y = polyline->restPoints[j].y;
+            polyline->points[j].z = depth;
+        }
+    }
+}
+
+void spinLineObject(LineObject* object, float a, float b, float c, float angle) {
+    const double t = getMusicTime();
+    const double pi = spinPi;
+    Point3 axis;
+    axis.x = static_cast<float>(std::sin(pi * std::sin(t / static_cast<double>(a))));
+    axis.y = static_cast<float>(std::cos(pi * std::cos(t / static_cast<double>(c))));
+    axis.z = static_cast<float>(std::cos(pi * std::sin(t / static_cast<double>(b))));
+    normalizeVector(&axis);
+    Transform transform;
+    axisAngleTransform(&transform, axis, angle);
+
+    const int32_t count = countedPolylines(object);
+    const int32_t stride = polylineStride(object->polylineCount);
+    for (int32_t i = 0; i < count; i += stride) {
+        Polyline* polyline = object->polylines[i];
+        for (int32_t j = 0; j < polyline->pointCount; ++j) {
+            rotatePoint(&polyline->points[j], &transform);
+        }
+    }
+}
+
+void restoreLineObject(LineObject* object) {
+    const int32_t count = countedPolylines(object);
+    for (int32_t i = 0; i < count; ++i) {
+        Polyline* polyline = object->polylines[i];
+        std::copy_n(polyline->restPoints, std::max(polyline->pointCount, 0), polyline->points);
+    }
+}
+
+void rotateLineObject(LineObject* object, const Transform* transform) {
+    const int32_t count = countedPolylines(object);
+    for (int32_t i = 0; i < count; ++i) {
+        Polyline* polyline = object->polylines[i];
+        for (int32_t j = 0; j < polyline->pointCount; ++j) {
+            rotatePoint(&polyline->points[j], transform);
+        }
+    }
+}

@@ -1,0 +1,245 @@
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "effects.h"
+#include "lines.h"
+
+namespace {
+
+constexpr double eyeDistance = 10.0;
+constexpr double projectionScale = 300.0;
+constexpr double centreX = 320.0;
+constexpr double centreY = 240.0;
+
+constexpr float clipLeft = 15.0f;
+constexpr float clipRight = 625.0f;
+constexpr float clipTop = 15.0f;
+constexpr float clipBottom = 465.0f;
+constexpr double insetLeft = 17.0;
+constexpr double insetRight = 623.0;
+constexpr double insetTop = 17.0;
+constexpr double insetBottom = 463.0;
+constexpr double verticalGuard = 0.0001;
+
+struct ScreenPoint {
+    float x;
+    float y;
+    float z;  // the depth before projection, for shadedLine
+};
+
+ScreenPoint project(Point3 p) {
+    const float f = static_cast<float>(eyeDistance / (static_cast<double>(p.z) + eyeDistance));
+    ScreenPoint s;
+    s.x = static_cast<float>(static_cast<double>(p.x) * projectionScale * static_cast<double>(f) +
+                             centreX);
+    s.y = static_cast<float>(static_cast<double>(p.y) * projectionScale * static_cast<double>(f) +
+                             centreY);
+    s.z = p.z;
+    return s;
+}
+
+bool insideWindow(const ScreenPoint& s) {
+    // Written so that a coordinate that is not a number fails.
+    return s.x >= clipLeft && s.x <= clipRight && s.y >= clipTop && s.y <= clipBottom;
+}
+
+void clipToRows(ScreenPoint* s, double m, double b) {
+    if (s->y < clipTop) {
+        s->y = static_cast<float>(insetTop);
+        s->x = static_cast<float>((insetTop - b) / m);
+    }
+    if (s->y > clipBottom) {
+        s->y = static_cast<float>(insetBottom);
+        s->x = static_cast<float>((insetBottom - b) / m);
+    }
+}
+
+void clipToColumns(ScreenPoint* s, double m, double b) {
+    if (s->x < clipLeft) {
+        s->x = static_cast<float>(insetLeft);
+        s->y = static_cast<float>(m * insetLeft + b);
+    } else if (s->x > clipRight) {
+        s->x = static_cast<float>(insetRight);
+        s->y = static_cast<float>(m * insetRight + b);
+    }
+}
+
+// Projects both endpoints and clips the segment to the window; false when nothing is to be drawn.
+bool projectAndClip(Point3 p1, Point3 p2, ScreenPoint* s1, ScreenPoint* s2) {
+    *s1 = project(p1);
+    *s2 = project(p2);
+    if ((s1->y < clipTop && s2->y < clipTop) || (s1->y > clipBottom && s2->y > clipBottom) ||
+        (s1->x < clipLeft && s2->x < clipLeft) || (s1->x > clipRight && s2->x > clipRight)) {
+        return false;
+    }
+    if (static_cast<double>(s2->x) - static_cast<double>(s1->x) == 0.0) {
+        // Two endpoints on one screen point make no segment; the guard below exists only to give
+        // a vertical segment a finite slope and must not turn a point into a one-pixel line.
+        if (s2->y == s1->y) {
+            return false;
+        }
+        s2->x = static_cast<float>(static_cast<double>(s2->x) + verticalGuard);
+    }
+    const float m = static_cast<float>((static_cast<double>(s2->y) - static_cast<double>(s1->y)) /
+                                       (static_cast<double>(s2->x) - static_cast<double>(s1->x)));
+    const float b = static_cast<float>(static_cast<double>(s1->y) -
+                                       static_cast<double>(m) * static_cast<double>(s1->x));
+    clipToRows(s1, m, b);
+    clipToRows(s2, m, b);
+    clipToColumns(s1, m, b);
+    clipToColumns(s2, m, b);
+    return insideWindow(*s1) && insideWindow(*s2);
+}
+
+bool insideFrame(int32_t x, int32_t y) {
+    return x >= 0 && x < frameWidth && y >= 0 && y < frameHeight;
+}
+
+void averagePixel(int32_t x, int32_t y, PackedColor colour) {
+    if (insideFrame(x, y)) {
+        PackedColor* pixel = framebuffer + static_cast<ptrdiff_t>(y) * frameWidth + x;
+        *pixel = averageColor(*pixel, colour);
+    }
+}
+
+// A thickness above 14 would reach past the frame's edges; those side pixels are skipped.
+void sidePixel(int32_t x, int32_t y, PackedColor colour, int32_t i) {
+    if (insideFrame(x, y)) {
+        PackedColor* pixel = framebuffer + static_cast<ptrdiff_t>(y) * frameWidth + x;
+        *pixel = scaleColor(averageColor(*pixel, colour), 255 - 8 * i);
+    }
+}
+
+// The weight belongs to the old picture, read one pixel to the right of the one written.
+void shadePixel(float x, float y, float z, PackedColor colour) {
+    const int32_t column = truncToInt32(x);
+    const int32_t row = truncToInt32(y);
+    if (insideFrame(column, row) && column + 1 < frameWidth) {
+        PackedColor* pixel = framebuffer + static_cast<ptrdiff_t>(row) * frameWidth + column;
+        const float w = static_cast<float>(std::fabs(std::sin(static_cast<double>(z))));
+        *pixel = blendColor(pixel[1], colour, w);
+    }
+}
+
+float stepByOne(float v) { return static_cast<float>(static_cast<double>(v) + 1.0); }
+
+float stepBy(float v, float k) {
+    return static_cast<float>(static_cast<double>(v) + static_cast<double>(k));
+}
+
+float difference(float a, float b) {
+    return static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
+}
+
+float quotient(float a, float b) {
+    return static_cast<float>(static_cast<double>(a) / static_cast<double>(b));
+}
+
+bool isShallow(const ScreenPoint& s1, const ScreenPoint& s2) {
+    return std::fabs(static_cast<double>(difference(s2.y, s1.y))) <
+           std::fabs(static_cast<double>(difference(s2.x, s1.x)));
+}
+
+}  // namespace
+
+void glowLine(Point3 p1, Point3 p2, PackedColor colour, uint8_t thickness) {
+    ScreenPoint s1;
+    ScreenPoint s2;
+    if (!projectAndClip(p1, p2, &s1, &s2)) {
+        return;
+    }
+    if (isShallow(s1, s2)) {
+        if (s2.x < s1.x) {
+            std::swap(s1, s2);
+        }
+        const float k = quotient(difference(s2.y, s1.y), difference(s2.x, s1.x));
+        float y = s1.y;
+        for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
+            const int32_t column = truncToInt32(x);
+            averagePixel(column, truncToInt32(y), colour);
+            // The side offset goes in before truncation.
+            for (int32_t i = 1; i < thickness; ++i) {
+                sidePixel(column, truncToInt32(static_cast<double>(y) + i), colour, i);
+                sidePixel(column, truncToInt32(static_cast<double>(y) - i), colour, i);
+            }
+            y = stepBy(y, k);
+        }
+    } else {
+        if (s2.y < s1.y) {
+            std::swap(s1, s2);
+        }
+        const float dy = difference(s2.y, s1.y);
+        if (dy == 0.0f) {
+            return;
+        }
+        const float k = quotient(difference(s2.x, s1.x), dy);
+        float x = s1.x;
+        for (float y = s1.y; y < s2.y; y = stepByOne(y)) {
+            const int32_t column = truncToInt32(x);
+            const int32_t row = truncToInt32(y);
+            averagePixel(column, row, colour);
+            // The side offset goes in after truncation.
+            for (int32_t i = 1; i <= thickness; ++i) {
+                sidePixel(column + i, row, colour, i);
+                sidePixel(column - i, row, colour, i);
+            }
+            x = stepBy(x, k);
+        }
+    }
+}
+
+void shadedLine(Point3 p1, Point3 p2, PackedColor colour) {
+    ScreenPoint s1;
+    ScreenPoint s2;
+    if (!projectAndClip(p1, p2, &s1, &s2)) {
+        return;
+    }
+    if (isShallow(s1, s2)) {
+        if (s2.x < s1.x) {
+            std::swap(s1, s2);
+        }
+        const float k = quotient(difference(s2.y, s1.y), difference(s2.x, s1.x));
+        const float dz =
+            static_cast<float>((static_cast<double>(s2.z) - static_cast<double>(s1.z)) /
+                               (static_cast<double>(s2.x) - static_cast<double>(s1.x)));
+        float y = s1.y;
+        float z = s1.z;
+        for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
+            shadePixel(x, y, z, colour);
+            y = stepBy(y, k);
+            z = stepBy(z, dz);
+        }
+    } else {
+        if (s2.y < s1.y) {
+            std::swap(s1, s2);
+        }
+        const float dy = difference(s2.y, s1.y);
+        if (dy == 0.0f) {
+            return;
+        }
+        const float k = quotient(difference(s2.x, s1.x), dy);
+        const float dz =
+            static_cast<float>((static_cast<double>(s2.z) - static_cast<double>(s1.z)) /
+                               (static_cast<double>(s2.y) - static_cast<double>(s1.y)));
+        float x = s1.x;
+        float z = s1.z;
+        for (float y = s1.y; y < s2.y; y = stepByOne(y)) {
+            shadePixel(x, y, z, colour);
+            x = stepBy(x, k);
+            z = stepBy(z, dz);
+        }
+    }
+}
+
+void drawLineObject(const LineObject* object, PackedColor colour, uint8_t thickness) {
+    const int32_t count = std::min(object->polylineCount, lineObjectCapacity);
+    const int32_t stride = polylineStride(object->polylineCount);
+    // The last counted polyline is animated but never drawn.
+    for (int32_t i = 0; i + 1 < count; i += stride) {
+        const Polyline* polyline = object->polylines[i];
+        for (int32_t j = 0; j + 1 < polyline->pointCount; ++j) {
+            glowLine(polyline->points[j], polyline->points[j + 1], colour, thickness);
+        }
+    }
+}
