@@ -1,4 +1,5 @@
 #include "effects.h"
+#include "pixelspan.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ PackedColor averageColor(PackedColor a, PackedColor b) {
                      static_cast<int32_t>((blue(a) + blue(b)) >> 1));
 }
 
-PackedColor scaleColor(PackedColor c, int32_t f) {
-    // Two lanes through one multiply each: red and blue together, green alone.
-    const uint32_t uf = static_cast<uint32_t>(f);
-    const uint32_t redBlue = (((c & 0x00FF00FFu) * uf) >> 8) & 0x00FF00FFu;
-    const uint32_t greenLane = (((c & 0x0000FF00u) * uf) >> 8) & 0x0000FF00u;
-    return redBlue + greenLane;
-}
+PackedColor scaleColor(PackedColor c, int32_t f) { return scalePixel(c, static_cast<uint32_t>(f)); }
 
 PackedColor addQuarterColor(PackedColor c, int32_t k) {
     const uint32_t uk = static_cast<uint32_t>(k);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "assets.h"
 #include "shared.h"
 
 // Colour arithmetic. Only bits 0..23 of an input colour are read; results have a zero top byte.
@@ -12,3 +13,57 @@ PackedColor blendColor(PackedColor a, PackedColor b, float w);
 PackedColor averageColor(PackedColor a, PackedColor b);
 PackedColor scaleColor(PackedColor c, int32_t f);
 PackedColor addQuarterColor(PackedColor c, int32_t k);
+
+// Mosaic title map: 84 layers of 32 x 24 cells, one cell per 20 x 20 block of the frame.
+// Cell (x, y, layer) is byte x + layer * titleLayerBytes + y * titleColumns.
+constexpr int titleColumns = 32;
+constexpr int titleRows = 24;
+constexpr int titleLayers = 84;
+constexpr int titleLayerBytes = titleColumns * titleRows;
+constexpr int titleMapBytes = titleLayers * titleLayerBytes;
+extern uint8_t titleMap[titleMapBytes];
+
+// Fills every layer from the first frame (slot 1) of the clip. A null clip, or one without a first
+// frame, leaves the map as it is.
+void buildTitleMap(const FlxClip* clip);
+// x in -1..32 and y in -1..24 wrap once around the map; the layer is taken as it is.
+uint8_t titleCell(int32_t x, int32_t y, int32_t layer);
+// Blackens or darkens every 20 x 20 block of the frame by its cell in the layer. A layer outside
+// 0..83 draws nothing.
+void drawTitleLayer(int32_t layer);
+
+// Rows 0..478 of the frame follow samples 0..478 of the music clock's sample window; row 479 is
+// left alone.
+void drawScanlineBars(int32_t lengthFactor, int32_t floorLevel);
+
+// 32 x 24 flat tiles sampled from the frame itself and grown about their cells with t.
+void drawTileField(int32_t t, int32_t brightness);
+
+// In-place neighbourhood filters, walked column by column so earlier results feed later pixels.
+// Each reads only pixels inside its buffer when the caller keeps to these limits:
+// thresholdSmooth8: rows of 160 bytes, pixels x0..x1-1 by y0..y1-1, with x0 >= 1, y0 >= 1,
+//   x1 <= 159 and y1 <= the buffer's height - 1.
+// blurNeighbours32: rows of 640 pixels, pixels x0+1..x1-2 by y0+1..y1-2 inside the rectangle,
+//   with x0, y0 >= 0, x1 <= 640 and y1 <= the buffer's height.
+// decayFilter: the frame, pixels x0..x1-1 by y0..y1-1, from row 2 on (row 1 only at column 639)
+//   and short of the frame's last two pixels.
+void thresholdSmooth8(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t threshold,
+                      uint8_t* buffer);
+void blurNeighbours32(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PackedColor* buffer);
+void decayFilter(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t threshold);
+
+// Bitmap font: 38 glyphs (a..z, 0..9, comma, full stop) of 14 columns x 16 rows, stored column by
+// column: byte r + g * glyphBytes + c * glyphRows. 255 is transparent, anything else a grey.
+constexpr int glyphCount = 38;
+constexpr int glyphColumns = 14;
+constexpr int glyphRows = 16;
+constexpr int glyphBytes = glyphColumns * glyphRows;
+constexpr uint8_t glyphTransparent = 255;
+extern uint8_t glyphStore[glyphCount * glyphBytes];
+extern uint8_t glyphWidths[glyphCount];
+
+void initFont();
+// Draws text with its first glyph cell's top-left corner at (x0, y0), x0 and y0 not negative.
+// "\n" starts a new line 15 rows lower; "_" toggles the blue highlight; any character without a
+// glyph moves the pen 6 columns. Pixels outside the frame are not drawn.
+void drawText(const char* text, int32_t x0, int32_t y0);
