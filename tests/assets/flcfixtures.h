@@ -159,3 +159,21 @@ inline FlcAnimation makeAnimation(int width, int height, int frames, Motion moti
     }
     return a;
 }
+
+// A byte-run payload that paints every line of a width x height frame with one index.
+inline Bytes solidByteRun(int width, int height, uint8_t index) {
+    Bytes b;
+    for (int y = 0; y < height; ++y) {
+        b.push_back(static_cast<uint8_t>((width + 126) / 127));
+        for (int x = 0; x < width; x += 127) {
+            b.push_back(static_cast<uint8_t>(std::min(127, width - x)));
+            b.push_back(index);
+        }
+    }
+    return b;
+}
+
+// A palette payload setting entry `index` alone.
+inline Bytes onePalettePayload(int index, int red, int green, int blue) {
+    return bytes({1, 0, index, 1, red, green, blue});
+}

@@ -1,0 +1,47 @@
+// ombix-media: looks inside the media files the show is built from.
+#include <cstdio>
+#include <cstring>
+
+#include "mediacommands.h"
+
+namespace {
+
+struct MediaCommand {
+    const char* name;
+    const char* usage;
+    const char* summary;
+    int (*run)(const Args& args);
+};
+
+const MediaCommand commands[] = {
+    {"flcinfo", "FILE", "header, frames and chunks of an FLC file, and the slots it decodes to",
+     runFlcInfo},
+    {"flc2png", "FILE DIR", "decode an FLC file and write slot k as DIR/slot_NNN.png", runFlc2Png},
+    {"i2ainfo", "FILE [BUDGET]", "records, points and ranges of an i2a file", runI2aInfo},
+};
+
+void printUsage(std::FILE* to) {
+    std::fprintf(to, "usage: ombix-media COMMAND ARGS...\n");
+    for (const MediaCommand& c : commands) {
+        std::fprintf(to, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (argc >= 2) {
+        for (const MediaCommand& c : commands) {
+            if (std::strcmp(argv[1], c.name) == 0) {
+                return c.run(Args(argv + 2, argv + argc));
+            }
+        }
+        std::fprintf(stderr, "ombix-media: no command \"%s\"\n", argv[1]);
+    }
+    printUsage(stderr);
+    return exitUsage;
+}
