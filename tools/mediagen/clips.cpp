@@ -40,10 +40,10 @@ std::array<uint8_t, 768> gradientPalette(const std::vector<Stop>& stops) {
     return p;
 }
 
-uint8_t level(double v, int levels) {
-    const int step = 256 / levels;
-    const int l = std::clamp(static_cast<int>(std::floor(v * levels)), 0, levels - 1);
-    return static_cast<uint8_t>(l * step + step / 2);
+// v (0..1) in `levels` equal colour steps across the palette; the count need not be whole.
+uint8_t level(double v, double levels) {
+    const double step = std::floor(std::clamp(v, 0.0, 0.999999) * levels);
+    return static_cast<uint8_t>(std::min(255.0, std::floor((step + 0.5) * 256 / levels)));
 }
 
 FlcAnimation blank(int frames, std::array<uint8_t, 768> palette) {
@@ -67,13 +67,17 @@ FlcAnimation plasma(double busyness) {
                                                 {0.85, 40, 150, 160},
                                                 {1.0, 12, 8, 48}}));
     const double speed = 0.01 + 0.12 * busyness;
+    std::vector<double> columns(clipWidth), rows(clipHeight), diagonals(clipWidth + clipHeight);
     for (int f = 0; f < 50; ++f) {
         const double t = f * speed;
+        for (int x = 0; x < clipWidth; ++x) columns[x] = std::sin(x / 23.0 + t);
+        for (int y = 0; y < clipHeight; ++y) rows[y] = std::sin(y / 17.0 - t * 0.8);
+        for (int d = 0; d < clipWidth + clipHeight; ++d) diagonals[d] = std::sin(d / 31.0 + t * 1.3);
+        const double cx = 160 + 60 * std::sin(t * 0.7), cy = 120 + 40 * std::cos(t);
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
-                const double dx = x - 160 - 60 * std::sin(t * 0.7), dy = y - 120 - 40 * std::cos(t);
-                const double v = std::sin(x / 23.0 + t) + std::sin(y / 17.0 - t * 0.8) +
-                                 std::sin((x + y) / 31.0 + t * 1.3) +
+                const double dx = x - cx, dy = y - cy;
+                const double v = columns[x] + rows[y] + diagonals[x + y] +
                                  std::sin(std::sqrt(dx * dx + dy * dy) / 14.0 - t * 1.6);
                 const double u = std::fmod(v / 8.0 + 0.5 + 1.0, 1.0);
                 a.frames[f][y * clipWidth + x] = level(u, 48);
@@ -182,7 +186,7 @@ FlcAnimation rotozoom(double busyness) {
                                                 {0.75, 250, 230, 170},
                                                 {1.0, 60, 160, 190}}));
     const double turn = 0.06;
-    const int levels = 4 + static_cast<int>(busyness * 28);
+    const double levels = 4 + busyness * 28;
     for (int f = 0; f < 15; ++f) {
         const double angle = f * turn, zoom = 1.6 + 0.5 * std::sin(f * 0.25);
         const double c = std::cos(angle) / zoom, s = std::sin(angle) / zoom;
@@ -211,7 +215,7 @@ FlcAnimation ripples(double busyness) {
                                                 {0.9, 200, 250, 250},
                                                 {1.0, 255, 255, 255}}));
     const double speed = 0.6;
-    const int levels = 4 + static_cast<int>(busyness * 36);
+    const double levels = 4 + busyness * 36;
     for (int f = 0; f < 19; ++f) {
         const double t = f * speed;
         struct Source {
@@ -308,23 +312,37 @@ FlcAnimation makeClipAnimation(int k, double busyness) {
     }
 }
 
-bool makeClip(int k, std::vector<uint8_t>* out, std::string* error) {
+bool makeClip(int k, std::vector<uint8_t>* out, std::string* error, ClipFit* fit) {
     const size_t size = mediaClipSizes.at(k);
+    ClipFit chosen;
     if (k == mediaTitleClip) {
         if (!flcEncode(makeClipAnimation(k, 0), 0, out, error)) return false;
+        chosen.contentSize = out->size();
         if (out->size() > size) {
             *error = "the title picture needs " + std::to_string(out->size()) + " bytes";
             return false;
         }
         chunklessRing(out, size);
-        return true;
+    } else {
+        // The encoded size grows with the busyness; find the busiest clip that still fits.
+        double tooBusy = 1;
+        chosen.contentSize = flcNaturalSize(makeClipAnimation(k, 1));
+        if (chosen.contentSize <= size) {
+            chosen.busyness = 1;
+        } else {
+            chosen.contentSize = flcNaturalSize(makeClipAnimation(k, 0));
+        }
+        for (int step = 0; step < 10 && chosen.busyness < 1; ++step) {
+            const double mid = (chosen.busyness + tooBusy) / 2;
+            const size_t natural = flcNaturalSize(makeClipAnimation(k, mid));
+            if (natural <= size) {
+                chosen = {mid, natural};
+            } else {
+                tooBusy = mid;
+            }
+        }
+        if (!flcEncode(makeClipAnimation(k, chosen.busyness), size, out, error)) return false;
     }
-    // The encoded size grows with the busyness; find the busiest clip that still fits.
-    double fits = 0, tooBusy = 1;
-    if (flcNaturalSize(makeClipAnimation(k, 1)) <= size) fits = 1;
-    for (int step = 0; step < 14 && fits < 1; ++step) {
-        const double mid = (fits + tooBusy) / 2;
-        (flcNaturalSize(makeClipAnimation(k, mid)) <= size ? fits : tooBusy) = mid;
-    }
-    return flcEncode(makeClipAnimation(k, fits), size, out, error);
+    if (fit) *fit = chosen;
+    return true;
 }

@@ -45,8 +45,15 @@ std::vector<uint8_t> makeLineObject(int k);
 // moves from frame to frame; makeClip picks it so that the encoded clip fits its catalogued size.
 FlcAnimation makeClipAnimation(int k, double busyness);
 
+// How a clip was made to fit: the busyness chosen and the bytes its content takes before the ring
+// frame's padding.
+struct ClipFit {
+    double busyness = 0;
+    size_t contentSize = 0;
+};
+
 // Clip k encoded, exactly its catalogued size; false (with a reason) if it cannot be made to fit.
-bool makeClip(int k, std::vector<uint8_t>* out, std::string* error);
+bool makeClip(int k, std::vector<uint8_t>* out, std::string* error, ClipFit* fit = nullptr);
 
 // The music item in place of the real soundtrack: mediaMusicSize bytes that no one would take for
 // sound, recognised by isPlaceholderMusic.
