@@ -141,7 +141,7 @@ FlcAnimation tunnel(double busyness) {
     // 16 depth shades x 16 tile colours.
     for (int shade = 0; shade < 16; ++shade) {
         for (int c = 0; c < 16; ++c) {
-            const double light = std::pow((shade + 1) / 16.0, 1.4);
+            const double light = 0.8 * std::pow((shade + 1) / 16.0, 1.4);
             const double hue = c / 16.0 * 2 * M_PI;
             const bool seam = c == 0;
             const double r = seam ? 1.0 : 0.55 + 0.45 * std::cos(hue);
@@ -180,11 +180,11 @@ FlcAnimation tunnel(double busyness) {
 // Clip 3: a turning, breathing floor of ornamental tiles, in as many colour steps as the size
 // allows.
 FlcAnimation rotozoom(double busyness) {
-    FlcAnimation a = blank(15, gradientPalette({{0.0, 20, 10, 40},
-                                                {0.25, 120, 30, 90},
-                                                {0.5, 240, 120, 80},
-                                                {0.75, 250, 230, 170},
-                                                {1.0, 60, 160, 190}}));
+    FlcAnimation a = blank(15, gradientPalette({{0.0, 16, 8, 32},
+                                                {0.25, 96, 24, 72},
+                                                {0.5, 190, 90, 64},
+                                                {0.75, 200, 180, 130},
+                                                {1.0, 48, 128, 150}}));
     const double turn = 0.06;
     const double levels = 4 + busyness * 28;
     for (int f = 0; f < 15; ++f) {

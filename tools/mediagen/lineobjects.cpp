@@ -383,40 +383,24 @@ std::vector<Stroke> contourMap() {
     return interleaveStrokes(std::move(drawn), std::move(rest), spec.stride, spec.polylineCount - 1);
 }
 
-// Object 5: a mandala of 43 concentric rings, each with its own ornament (the innermost of 60 points,
-// which object 4's budget also reads), beads between them that the scenes never draw.
+// Object 5: a mandala of 43 concentric rings (the innermost of 60 points, which object 4's budget
+// also reads), the outermost scalloped, and beads between them that the scenes never draw.
 std::vector<Stroke> mandala() {
     std::vector<Stroke> drawn;
     const int rings = 43;
     for (int j = 0; j < rings; ++j) {
+        // The rings scale one flower outline that grows from a circle at the heart to twelve petals
+        // at the rim, so neighbouring rings run side by side and never cross.
         const double t = static_cast<double>(j) / (rings - 1);
         const double r = 0.07 + 0.93 * std::pow(t, 0.85);
-        const int lobes = j < 20 ? 12 : 24;
-        const double phase = (j / 4) % 2 ? M_PI / lobes : 0.0;
-        std::vector<Vec2> ring;
-        switch (j % 4) {
-            case 0:
-                ring = polarCurve([&](double a) { return r * (1 + 0.06 * std::cos(lobes * a + phase)); }, 2400);
-                break;
-            case 1:
-                ring = polarCurve([&](double a) {
-                    return r * (1 - 0.07 * (1 - std::fabs(std::cos(lobes * a / 2 + phase))));
-                }, 2400);
-                break;
-            case 2:
-                ring = polarCurve([&](double a) { return r * (1 + 0.03 * std::cos(lobes * a + phase + M_PI / lobes)); }, 2400);
-                break;
-            default:
-                ring = polarCurve([&](double a) {
-                    return r * (1 + 0.05 * std::pow(std::fabs(std::sin(lobes * a / 2 + phase)), 3));
-                }, 2400);
-                break;
-        }
-        drawn.push_back(smooth(ring));
+        const double petals = 0.07 * t, ripple = 0.02 * t * t;
+        drawn.push_back(smooth(polarCurve([&](double a) {
+            return r * (1 + petals * std::cos(12 * a) + ripple * std::cos(36 * a));
+        }, 2400)));
     }
     drawn.front().fixedPoints = firstRecordPointsOfObject5;
     drawn.back() = smooth(polarCurve([](double a) {
-        return 1 - 0.05 * (1 - std::fabs(std::cos(24 * a)));
+        return 1 + 0.07 * std::cos(12 * a) + 0.03 * std::fabs(std::cos(24 * a));
     }, 4800), lineObjectSpecs[5].mostPoints);
     std::vector<Stroke> beads;
     for (auto [count, radius] : {std::pair{24, 0.3}, std::pair{42, 0.58}, std::pair{63, 0.86}}) {
