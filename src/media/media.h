@@ -33,8 +33,8 @@ constexpr std::array<uint32_t, mediaLineObjectCount> mediaLineObjectBudgets = {
     88, 616, 9984, 5692, 480184, 81304, 113952, 1968, 2276, 2688, 292800, 87984, 20332, 183052};
 
 // Each clip's size. flxLoad is handed only a clip's start; the image's own sizes say where it ends.
-constexpr std::array<uint32_t, mediaClipCount> mediaClipSizes = {
-    2294882, 919228, 1454244, 1064334, 1069060, 15836, 680232};
+constexpr std::array<uint32_t, mediaClipCount> mediaClipSizes = {2294882, 919228, 1454244, 1064334,
+                                                                 1069060, 15836,  680232};
 
 constexpr std::array<size_t, mediaLineObjectCount> mediaLineObjectOffsets = [] {
     std::array<size_t, mediaLineObjectCount> offsets{};
@@ -65,6 +65,12 @@ static_assert(mediaClipOffsets[mediaClipCount - 1] + mediaClipSizes[mediaClipCou
 constexpr int mediaTitleClip = 5;
 constexpr int mediaMaskClip = 6;
 
-inline const uint8_t* mediaMusic() { return mediaBlock + mediaMusicOffset; }
-inline const uint8_t* mediaLineObject(int k) { return mediaBlock + mediaLineObjectOffsets[k]; }
-inline const uint8_t* mediaClip(int k) { return mediaBlock + mediaClipOffsets[k]; }
+inline const uint8_t* mediaMusic() {
+    return mediaBlock + mediaMusicOffset;
+}
+inline const uint8_t* mediaLineObject(int k) {
+    return mediaBlock + mediaLineObjectOffsets[k];
+}
+inline const uint8_t* mediaClip(int k) {
+    return mediaBlock + mediaClipOffsets[k];
+}

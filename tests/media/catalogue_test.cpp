@@ -34,7 +34,7 @@ TEST(MediaBlock, LoadersKeepTheCataloguedPolylineCounts) {
     for (int k = 0; k < mediaLineObjectCount; ++k) {
         LineObject* object = i2aLoad(mediaLineObject(k), mediaLineObjectBudgets[k]);
         ASSERT_NE(object, nullptr);
-        EXPECT_EQ(object->polylineCount, lineObjectSpecs[k].polylineCount) << "object " << k;
+        EXPECT_EQ(object->polylineCount, lineObjectCatalogue[k].polylineCount) << "object " << k;
         i2aRelease(object);
     }
 }
@@ -55,7 +55,7 @@ TEST(MediaBlock, DecoderGivesFramesPlusOneSlots) {
     for (int k = 0; k < mediaClipCount; ++k) {
         FlxClip* clip = flxLoad(mediaClip(k));
         ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(clip->slotCount, clipSpecs[k].frames + 1) << "clip " << k;
+        EXPECT_EQ(clip->slotCount, clipCatalogue[k].frames + 1) << "clip " << k;
         flxRelease(clip);
     }
 }
@@ -83,7 +83,8 @@ TEST(MediaBlock, TitleMapSettlesAtLayer24) {
     EXPECT_EQ(*low, 32);
     EXPECT_EQ(*high, 240);
     for (int l = 24; l < titleLayers; ++l) {
-        EXPECT_TRUE(std::all_of(layer(l), layer(l) + titleLayerBytes, [](uint8_t v) { return v == 0; }))
+        EXPECT_TRUE(
+            std::all_of(layer(l), layer(l) + titleLayerBytes, [](uint8_t v) { return v == 0; }))
             << "layer " << l;
     }
     const std::set<uint8_t> values(layer(23), layer(23) + titleLayerBytes);
@@ -92,8 +93,9 @@ TEST(MediaBlock, TitleMapSettlesAtLayer24) {
 
 // Share of a picture's pixels whose blue lies at or below `level`.
 double darkShare(const PackedColor* picture, int level) {
-    return static_cast<double>(std::count_if(picture, picture + flxSlotPixels,
-                                             [level](PackedColor c) { return static_cast<int>(c & 0xFF) <= level; })) /
+    return static_cast<double>(std::count_if(
+               picture, picture + flxSlotPixels,
+               [level](PackedColor c) { return static_cast<int>(c & 0xFF) <= level; })) /
            flxSlotPixels;
 }
 
@@ -113,8 +115,8 @@ TEST(MediaBlock, MaskShapesWanderAndLeaveTheGroundBright) {
         const double dark = darkShare(slot(clip, k), 60);
         EXPECT_GT(dark, 0.05) << "slot " << k;
         EXPECT_LT(dark, 0.6) << "slot " << k;
-        moved = moved || (first >= 0 && !std::equal(slot(clip, 1), slot(clip, 1) + flxSlotPixels,
-                                                    slot(clip, k)));
+        moved = moved || (first >= 0 &&
+                          !std::equal(slot(clip, 1), slot(clip, 1) + flxSlotPixels, slot(clip, k)));
         first = dark;
     }
     EXPECT_TRUE(moved);

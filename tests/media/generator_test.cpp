@@ -16,7 +16,8 @@ TEST(MediaGenerator, SecondBuildGivesIdenticalBytes) {
     const char* buildDir = std::getenv("OMBIX_BUILD_DIR");
     ASSERT_NE(buildDir, nullptr);
     const std::string out = testing::TempDir() + "/media-" + std::to_string(getpid()) + ".bin";
-    const std::string command = std::string(buildDir) + "/ombix-media build '" + out + "' >/dev/null";
+    const std::string command =
+        std::string(buildDir) + "/ombix-media build '" + out + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::FILE* file = std::fopen(out.c_str(), "rb");
     ASSERT_NE(file, nullptr);

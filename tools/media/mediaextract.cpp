@@ -13,8 +13,8 @@ int runMediaExtract(const Args& args) {
     std::filesystem::create_directories(args[1], made);
     std::string error;
     if (made || !extractMediaBlock(block.data(), block.size(), args[1], &error)) {
-        std::fprintf(stderr, "ombix-media: %s\n", made ? (args[1] + ": " + made.message()).c_str()
-                                                       : error.c_str());
+        std::fprintf(stderr, "ombix-media: %s\n",
+                     made ? (args[1] + ": " + made.message()).c_str() : error.c_str());
         return exitFailed;
     }
     std::printf("wrote music.mp3, obj00..obj13.i2a and clip00..clip06.flc to %s\n",

@@ -7,11 +7,11 @@
 int runMediaInfo(const Args& args) {
     if (args.size() > 1) return usageError("info", "[FILE]");
     // Without a file: the block the build generated beside this program.
-    const std::string path =
-        args.empty() ? (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "media" /
-                        "media.bin")
-                           .string()
-                     : args[0];
+    const std::string path = args.empty()
+                                 ? (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                    "media" / "media.bin")
+                                       .string()
+                                 : args[0];
     std::vector<uint8_t> block;
     if (!readMediaFile(path, &block)) return exitFailed;
     std::vector<std::string> lines;

@@ -23,7 +23,9 @@ uint32_t u32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t bigU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -58,16 +60,20 @@ size_t mpegFrameLength(const uint8_t* p) {
          {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}}};
     const bool mpeg1 = version == 3;
     const int kbps = bitrates[mpeg1 ? 0 : 1][layer == 1 ? 0 : layer == 2 ? 1 : 2][bitrateIndex];
-    const int rate = (rateIndex == 0 ? 44100 : rateIndex == 1 ? 48000 : 32000) >>
-                     (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const int rate = (rateIndex == 0   ? 44100
+                      : rateIndex == 1 ? 48000
+                                       : 32000) >>
+                     (version == 3   ? 0
+                      : version == 2 ? 1
+                                     : 2);
     if (layer == 3) return static_cast<size_t>((12000 * kbps / rate + padding) * 4);
     const int perFrame = layer == 1 && !mpeg1 ? 72000 : 144000;
     return static_cast<size_t>(perFrame * kbps / rate + padding);
 }
 
 bool describeMusic(const uint8_t* music, std::vector<std::string>* lines) {
-    const std::string where = format("music      offset %9zu size %9" PRIu32, mediaMusicOffset,
-                                     mediaMusicSize);
+    const std::string where =
+        format("music      offset %9zu size %9" PRIu32, mediaMusicOffset, mediaMusicSize);
     if (isPlaceholderMusic(music, mediaMusicSize)) {
         lines->push_back(where + "  placeholder, no sound (the soundtrack has not been built in)");
         return true;
@@ -109,7 +115,7 @@ std::string differs(const char* what, long long got, long long want) {
 
 bool describeLineObject(int k, const uint8_t* block, size_t blockSize,
                         std::vector<std::string>* lines) {
-    const auto& spec = lineObjectSpecs[k];
+    const auto& entry = lineObjectCatalogue[k];
     const size_t offset = mediaLineObjectOffsets[k], size = mediaLineObjectSizes[k];
     const uint8_t* data = block + offset;
     int records = 0, points = 0, most = 0, firstCount = -1;
@@ -138,37 +144,42 @@ bool describeLineObject(int k, const uint8_t* block, size_t blockSize,
     LineObject* object = i2aLoadSized(data, mediaLineObjectBudgets[k], blockSize - offset);
     const int polylineCount = object ? object->polylineCount : -2;
     i2aRelease(object);
-    const int stride = polylineCount >= 1000 ? 50 : polylineCount >= 400 ? 20
-                       : polylineCount >= 150 ? 4 : 1;
+    const int stride = polylineCount >= 1000  ? 50
+                       : polylineCount >= 400 ? 20
+                       : polylineCount >= 150 ? 4
+                                              : 1;
     const int drawn = drawnCount(polylineCount, stride);
-    std::string line = format(
-        "object %2d  offset %9zu size %9zu  budget %6" PRIu32 " records %4d points %5d most %4d "
-        "polylineCount %4d drawn %3d  x %.3f..%.3f y %.3f..%.3f z %.4f",
-        k, offset, size, mediaLineObjectBudgets[k], records, points, most, polylineCount, drawn,
-        minX, maxX, minY, maxY, minZ);
+    std::string line = format("object %2d  offset %9zu size %9zu  budget %6" PRIu32
+                              " records %4d points %5d most %4d "
+                              "polylineCount %4d drawn %3d  x %.3f..%.3f y %.3f..%.3f z %.4f",
+                              k, offset, size, mediaLineObjectBudgets[k], records, points, most,
+                              polylineCount, drawn, minX, maxX, minY, maxY, minZ);
     auto thousandths = [](double v) { return std::llround(v * 1000); };
     std::string wrong = differs("unread bytes", static_cast<long long>(size - at), 0) +
-                        differs("records", records, spec.records) +
-                        differs("points", points, spec.points) +
-                        differs("most", most, spec.mostPoints) +
-                        differs("polylineCount", polylineCount, spec.polylineCount) +
-                        differs("drawn", drawn, spec.drawn);
-    if (thousandths(minX) != -thousandths(spec.xExtent) || thousandths(maxX) != thousandths(spec.xExtent) ||
-        thousandths(minY) != -thousandths(spec.yExtent) || thousandths(maxY) != thousandths(spec.yExtent)) {
-        wrong += format(" ranges (catalogue x %.3f..%.3f y %.3f..%.3f)", -spec.xExtent, spec.xExtent,
-                        -spec.yExtent, spec.yExtent);
+                        differs("records", records, entry.records) +
+                        differs("points", points, entry.points) +
+                        differs("most", most, entry.mostPoints) +
+                        differs("polylineCount", polylineCount, entry.polylineCount) +
+                        differs("drawn", drawn, entry.drawn);
+    if (thousandths(minX) != -thousandths(entry.xExtent) ||
+        thousandths(maxX) != thousandths(entry.xExtent) ||
+        thousandths(minY) != -thousandths(entry.yExtent) ||
+        thousandths(maxY) != thousandths(entry.yExtent)) {
+        wrong += format(" ranges (catalogue x %.3f..%.3f y %.3f..%.3f)", -entry.xExtent,
+                        entry.xExtent, -entry.yExtent, entry.yExtent);
     }
     if (minZ != maxZ || !(minZ > 0 && minZ < 0.01f)) {
         wrong += format(" z %.4f..%.4f (one small positive z)", minZ, maxZ);
     }
-    if (k == 5) wrong += differs("points in the first record", firstCount, firstRecordPointsOfObject5);
+    if (k == 5)
+        wrong += differs("points in the first record", firstCount, firstRecordPointsOfObject5);
     if (!wrong.empty()) line += "  MISMATCH:" + wrong;
     lines->push_back(line);
     return wrong.empty();
 }
 
 bool describeClip(int k, const uint8_t* block, std::vector<std::string>* lines) {
-    const auto& spec = clipSpecs[k];
+    const auto& entry = clipCatalogue[k];
     const size_t offset = mediaClipOffsets[k], size = mediaClipSizes[k];
     const uint8_t* data = block + offset;
     const int frames = u16(data + 6), width = u16(data + 8), height = u16(data + 10);
@@ -187,9 +198,9 @@ bool describeClip(int k, const uint8_t* block, std::vector<std::string>* lines) 
         // Frame 1: a palette and a byte run; later frames (the ring frame aside) one word delta.
         if (f <= frames && chunks > 0) {
             const uint8_t* chunk = data + at + 16;
-            const bool expected = f == 1 ? chunks == 2 && u16(chunk + 4) == 4 &&
-                                               u16(chunk + u32(chunk) + 4) == 15
-                                         : chunks == 1 && u16(chunk + 4) == 7;
+            const bool expected =
+                f == 1 ? chunks == 2 && u16(chunk + 4) == 4 && u16(chunk + u32(chunk) + 4) == 15
+                       : chunks == 1 && u16(chunk + 4) == 7;
             layout = layout && expected;
         }
         at += u32(data + at);
@@ -200,16 +211,15 @@ bool describeClip(int k, const uint8_t* block, std::vector<std::string>* lines) 
     flxRelease(clip);
     std::string list;
     for (int f : chunkless) list += (list.empty() ? "" : ",") + std::to_string(f);
-    std::string line = format(
-        "clip %d     offset %9zu size %9zu  %dx%d depth %d speed %" PRIu32
-        " frames %2d slotCount %2d chunkless %s",
-        k, offset, size, width, height, depth, speed, frames, slotCount,
-        list.empty() ? "none" : list.c_str());
-    std::string wrong = differs("frames", frames, spec.frames) +
-                        differs("slotCount", slotCount, spec.frames + 1) +
+    std::string line = format("clip %d     offset %9zu size %9zu  %dx%d depth %d speed %" PRIu32
+                              " frames %2d slotCount %2d chunkless %s",
+                              k, offset, size, width, height, depth, speed, frames, slotCount,
+                              list.empty() ? "none" : list.c_str());
+    std::string wrong = differs("frames", frames, entry.frames) +
+                        differs("slotCount", slotCount, entry.frames + 1) +
                         differs("width", width, clipWidth) + differs("height", height, clipHeight) +
                         differs("depth", depth, 8) + differs("speed", speed, clipSpeed);
-    if (chunkless != spec.chunklessFrames) wrong += " chunkless frames";
+    if (chunkless != entry.chunklessFrames) wrong += " chunkless frames";
     if (!layout) wrong += " frame layout (sizes, or chunk kinds 4+15 then 7)";
     if (!wrong.empty()) line += "  MISMATCH:" + wrong;
     lines->push_back(line);
@@ -246,7 +256,7 @@ bool buildMediaBlock(const std::vector<uint8_t>& music, std::vector<uint8_t>* bl
         }
         block->insert(block->end(), object.begin(), object.end());
         std::printf("line object %2d: %d records, %d points, %zu bytes\n", k,
-                    lineObjectSpecs[k].records, lineObjectSpecs[k].points, object.size());
+                    lineObjectCatalogue[k].records, lineObjectCatalogue[k].points, object.size());
         std::fflush(stdout);
     }
     for (int k = 0; k < mediaClipCount; ++k) {
@@ -258,7 +268,7 @@ bool buildMediaBlock(const std::vector<uint8_t>& music, std::vector<uint8_t>* bl
         }
         block->insert(block->end(), clip.begin(), clip.end());
         std::printf("clip %d: %d frames, busyness %.3f, %zu bytes of content, %zu of padding\n", k,
-                    clipSpecs[k].frames, fit.busyness, fit.contentSize,
+                    clipCatalogue[k].frames, fit.busyness, fit.contentSize,
                     clip.size() - fit.contentSize);
         std::fflush(stdout);
     }
@@ -276,7 +286,8 @@ bool describeMediaBlock(const uint8_t* block, size_t size, std::vector<std::stri
         return false;
     }
     bool ok = describeMusic(block + mediaMusicOffset, lines);
-    for (int k = 0; k < mediaLineObjectCount; ++k) ok = describeLineObject(k, block, size, lines) && ok;
+    for (int k = 0; k < mediaLineObjectCount; ++k)
+        ok = describeLineObject(k, block, size, lines) && ok;
     for (int k = 0; k < mediaClipCount; ++k) ok = describeClip(k, block, lines) && ok;
     return ok;
 }
@@ -288,11 +299,13 @@ bool extractMediaBlock(const uint8_t* block, size_t size, const std::string& dir
                  std::to_string(size);
         return false;
     }
-    if (!writeFile(dir + "/music.mp3", block + mediaMusicOffset, mediaMusicSize, error)) return false;
+    if (!writeFile(dir + "/music.mp3", block + mediaMusicOffset, mediaMusicSize, error))
+        return false;
     char name[32];
     for (int k = 0; k < mediaLineObjectCount; ++k) {
         std::snprintf(name, sizeof name, "/obj%02d.i2a", k);
-        if (!writeFile(dir + name, block + mediaLineObjectOffsets[k], mediaLineObjectSizes[k], error)) {
+        if (!writeFile(dir + name, block + mediaLineObjectOffsets[k], mediaLineObjectSizes[k],
+                       error)) {
             return false;
         }
     }

@@ -1,6 +1,6 @@
 #include "mediagen.h"
 
-const std::array<LineObjectSpec, mediaLineObjectCount> lineObjectSpecs = {{
+const std::array<LineObjectEntry, mediaLineObjectCount> lineObjectCatalogue = {{
     {1, 7, 7, 0, 1, 0, 1.0f, 0.199f},
     {7, 49, 13, 6, 1, 5, 1.0f, 0.265f},
     {54, 814, 43, 53, 1, 52, 1.0f, 0.902f},
@@ -17,7 +17,7 @@ const std::array<LineObjectSpec, mediaLineObjectCount> lineObjectSpecs = {{
     {1564, 14733, 321, 1563, 50, 32, 0.560f, 1.0f},
 }};
 
-const std::array<ClipSpec, mediaClipCount> clipSpecs = {{
+const std::array<ClipEntry, mediaClipCount> clipCatalogue = {{
     {50, {}},
     {86, {}},
     {22, {}},

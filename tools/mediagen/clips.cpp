@@ -72,7 +72,8 @@ FlcAnimation plasma(double busyness) {
         const double t = f * speed;
         for (int x = 0; x < clipWidth; ++x) columns[x] = std::sin(x / 23.0 + t);
         for (int y = 0; y < clipHeight; ++y) rows[y] = std::sin(y / 17.0 - t * 0.8);
-        for (int d = 0; d < clipWidth + clipHeight; ++d) diagonals[d] = std::sin(d / 31.0 + t * 1.3);
+        for (int d = 0; d < clipWidth + clipHeight; ++d)
+            diagonals[d] = std::sin(d / 31.0 + t * 1.3);
         const double cx = 160 + 60 * std::sin(t * 0.7), cy = 120 + 40 * std::cos(t);
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
@@ -90,10 +91,10 @@ FlcAnimation plasma(double busyness) {
 // Clip 1: a calm deep sea: light falling from above onto a dark floor, and bubbles rising through
 // it; only the bubbles move.
 FlcAnimation bubbles(double busyness) {
-    FlcAnimation a = blank(86, gradientPalette({{0.0, 2, 10, 30},
-                                                {0.55, 10, 60, 100},
-                                                {0.8, 40, 140, 170},
-                                                {1.0, 220, 250, 255}}));
+    FlcAnimation a = blank(
+        86,
+        gradientPalette(
+            {{0.0, 2, 10, 30}, {0.55, 10, 60, 100}, {0.8, 40, 140, 170}, {1.0, 220, 250, 255}}));
     const int count = 8 + static_cast<int>(busyness * 90);
     struct Bubble {
         double x, y, r, rise, wobble, phase;
@@ -125,8 +126,9 @@ FlcAnimation bubbles(double busyness) {
                     const double hx = x - (cx - b.r * 0.4), hy = y - (cy - b.r * 0.4);
                     const bool highlight = std::hypot(hx, hy) < b.r * 0.3;
                     const uint8_t base = frame[y * clipWidth + x];
-                    frame[y * clipWidth + x] =
-                        highlight ? 250 : d > 0.75 ? 200 : static_cast<uint8_t>(base + 20);
+                    frame[y * clipWidth + x] = highlight  ? 250
+                                               : d > 0.75 ? 200
+                                                          : static_cast<uint8_t>(base + 20);
                 }
             }
         }
@@ -168,8 +170,10 @@ FlcAnimation tunnel(double busyness) {
                 const bool seam = fu < 0.08 || fv < 0.08;
                 const int tile = static_cast<int>(std::floor(u) + std::floor(v * 3) * 5);
                 const int c = seam ? 0 : 1 + (tile % 15 + 15) % 15;
-                const int groove = r < grooved ? (static_cast<int>(fu * 12) + static_cast<int>(fv * 4)) % 2 : 0;
-                const int shade = std::clamp(static_cast<int>(r / 9 - ramp * (1 - fv) * (1 - fu)) - groove, 0, 15);
+                const int groove =
+                    r < grooved ? (static_cast<int>(fu * 12) + static_cast<int>(fv * 4)) % 2 : 0;
+                const int shade = std::clamp(
+                    static_cast<int>(r / 9 - ramp * (1 - fv) * (1 - fu)) - groove, 0, 15);
                 a.frames[f][y * clipWidth + x] = static_cast<uint8_t>(shade * 16 + c);
             }
         }
@@ -198,7 +202,8 @@ FlcAnimation rotozoom(double busyness) {
                 const double tv = v / 40.0 - std::floor(v / 40.0) - 0.5;
                 const double d = std::sqrt(tu * tu + tv * tv);
                 const double petal = std::cos(8 * std::atan2(tv, tu)) * 0.08;
-                const double pattern = std::fmod(d * 2.4 + petal + 0.5 * (std::fabs(tu) + std::fabs(tv)) + 10, 1.0);
+                const double pattern =
+                    std::fmod(d * 2.4 + petal + 0.5 * (std::fabs(tu) + std::fabs(tv)) + 10, 1.0);
                 a.frames[f][y * clipWidth + x] = level(pattern, levels);
             }
         }
@@ -222,8 +227,8 @@ FlcAnimation ripples(double busyness) {
             double x, y, wave;
         };
         const Source sources[3] = {{80 + 30 * std::sin(f * 0.2), 70, 9.0},
-                                       {240, 90 + 30 * std::cos(f * 0.17), 11.0},
-                                       {160 + 40 * std::cos(f * 0.1), 200, 13.0}};
+                                   {240, 90 + 30 * std::cos(f * 0.17), 11.0},
+                                   {160 + 40 * std::cos(f * 0.1), 200, 13.0}};
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
                 double v = 0;
@@ -255,8 +260,11 @@ FlcAnimation mask(double busyness) {
     for (int f = 0; f < 32; ++f) {
         if (f != 1 && f != 21) ++moment;
         const double t = moment * speed;
-        const double blobs[5][4] = {{160, 120, 1.0, 0.7}, {90, 80, 1.3, 0.4}, {230, 170, 0.8, 1.1},
-                                    {60, 190, 0.6, 0.9}, {260, 60, 1.1, 0.5}};
+        const double blobs[5][4] = {{160, 120, 1.0, 0.7},
+                                    {90, 80, 1.3, 0.4},
+                                    {230, 170, 0.8, 1.1},
+                                    {60, 190, 0.6, 0.9},
+                                    {260, 60, 1.1, 0.5}};
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
                 double field = 0;
@@ -268,7 +276,8 @@ FlcAnimation mask(double busyness) {
                 const double grain = 0.02 * std::sin(x * 0.9) * std::sin(y * 1.1);
                 a.frames[f][y * clipWidth + x] =
                     field > 1 ? level(std::clamp(1.6 - field * 0.6 + grain, 0.0, 0.999), 8) / 2
-                              : static_cast<uint8_t>(128 + level(std::clamp(field + grain, 0.0, 0.999), 8) / 2);
+                              : static_cast<uint8_t>(
+                                    128 + level(std::clamp(field + grain, 0.0, 0.999), 8) / 2);
             }
         }
     }
@@ -301,14 +310,22 @@ void chunklessRing(std::vector<uint8_t>* file, size_t size) {
 
 FlcAnimation makeClipAnimation(int k, double busyness) {
     switch (k) {
-        case 0: return plasma(busyness);
-        case 1: return bubbles(busyness);
-        case 2: return tunnel(busyness);
-        case 3: return rotozoom(busyness);
-        case 4: return ripples(busyness);
-        case 5: return titleAnimation();
-        case 6: return mask(busyness);
-        default: throw std::out_of_range("no clip " + std::to_string(k));
+        case 0:
+            return plasma(busyness);
+        case 1:
+            return bubbles(busyness);
+        case 2:
+            return tunnel(busyness);
+        case 3:
+            return rotozoom(busyness);
+        case 4:
+            return ripples(busyness);
+        case 5:
+            return titleAnimation();
+        case 6:
+            return mask(busyness);
+        default:
+            throw std::out_of_range("no clip " + std::to_string(k));
     }
 }
 

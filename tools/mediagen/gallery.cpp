@@ -28,7 +28,8 @@ void drawBackground(const FlxClip* clip, int slot, const FlxClip* mask, int mask
         for (int x = 0; x < frameWidth; ++x) {
             const int k = (y >> 1) * flxSlotWidth + (x >> 1);
             const PackedColor c = slotOf(clip, slot)[k];
-            frame[y * frameWidth + x] = (slotOf(mask, maskSlot)[k] & 0xFF) > 60 ? c : scaleColor(c, 223);
+            frame[y * frameWidth + x] =
+                (slotOf(mask, maskSlot)[k] & 0xFF) > 60 ? c : scaleColor(c, 223);
         }
     }
 }
@@ -89,7 +90,9 @@ int main(int argc, char** argv) {
         float time;
         int clip, slot, maskSlot;
     };
-    const Moment moments[] = {{13, 61.5f, 1, 30, 9}, {16, 80.2f, 2, 10, 20}, {24, 121.0f, 3, 6, 28},
+    const Moment moments[] = {{13, 61.5f, 1, 30, 9},
+                              {16, 80.2f, 2, 10, 20},
+                              {24, 121.0f, 3, 6, 28},
                               {29, 150.4f, 4, 12, 3}};
     for (const Moment& m : moments) {
         drawBackground(clips[m.clip], m.slot, clips[mediaMaskClip], m.maskSlot);
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
             for (int y = 0; y < flxSlotHeight; ++y) {
                 for (int x = 0; x < flxSlotWidth; ++x) {
                     clipSheet[((cell / 4) * flxSlotHeight + y) * 4 * flxSlotWidth +
-                              (cell % 4) * flxSlotWidth + x] = slotOf(clips[k], slot)[y * flxSlotWidth + x];
+                              (cell % 4) * flxSlotWidth + x] =
+                        slotOf(clips[k], slot)[y * flxSlotWidth + x];
                 }
             }
         }

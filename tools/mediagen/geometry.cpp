@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-double length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+double length(Vec2 v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
 
 Vec2 rotated(Vec2 v, double angle) {
     const double c = std::cos(angle);
@@ -222,8 +224,8 @@ std::vector<Vec2> openSpline(const std::vector<Vec2>& c, int perSpan) {
         const Vec2 before = i == 0 ? c[0] * 2 - c[1] : c[i - 1];
         const Vec2 after = i + 2 >= n ? c[n - 1] * 2 - c[n - 2] : c[i + 2];
         for (int j = 0; j < perSpan; ++j) {
-            out.push_back(catmullRom(before, c[i], c[i + 1], after,
-                                     static_cast<double>(j) / perSpan));
+            out.push_back(
+                catmullRom(before, c[i], c[i + 1], after, static_cast<double>(j) / perSpan));
         }
     }
     out.push_back(c.back());
@@ -237,9 +239,13 @@ uint64_t Rng::next() {
     return z ^ (z >> 31);
 }
 
-double Rng::uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+double Rng::uniform() {
+    return static_cast<double>(next() >> 11) * 0x1.0p-53;
+}
 
-double Rng::range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
+double Rng::range(double lo, double hi) {
+    return lo + (hi - lo) * uniform();
+}
 
 void normaliseDrawing(std::vector<Stroke>* strokes, double xExtent, double yExtent) {
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
@@ -287,7 +293,8 @@ std::vector<Stroke> interleaveStrokes(std::vector<Stroke> drawn, std::vector<Str
     std::vector<Stroke> out;
     size_t d = 0, r = 0;
     for (size_t i = 0; i < total; ++i) {
-        const bool drawnPlace = static_cast<int>(i) % stride == 0 && static_cast<int>(i) < drawnLimit;
+        const bool drawnPlace =
+            static_cast<int>(i) % stride == 0 && static_cast<int>(i) < drawnLimit;
         if (drawnPlace) {
             if (d >= drawn.size()) throw std::logic_error("fewer drawn strokes than drawn places");
             out.push_back(std::move(drawn[d++]));

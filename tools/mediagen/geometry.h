@@ -10,9 +10,15 @@ struct Vec2 {
     double y = 0;
 };
 
-inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-inline Vec2 operator*(Vec2 a, double k) { return {a.x * k, a.y * k}; }
+inline Vec2 operator+(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vec2 operator-(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vec2 operator*(Vec2 a, double k) {
+    return {a.x * k, a.y * k};
+}
 double length(Vec2 v);
 Vec2 rotated(Vec2 v, double angle);
 Vec2 polar(double radius, double angle);
@@ -38,8 +44,9 @@ std::vector<std::vector<Vec2>> splitStroke(const std::vector<Vec2>& points, int 
 std::vector<Vec2> fitStroke(const Stroke& stroke, int n);
 
 // Gives every stroke its share of `total` points: fixed strokes their count, the rest in proportion
-// to their length times their density, at least `least` (and at least what a cornered stroke needs to keep its
-// shape when it has few corners) and at most `most`. Then refits every stroke to its count.
+// to their length times their density, at least `least` (and at least what a cornered stroke needs
+// to keep its shape when it has few corners) and at most `most`. Then refits every stroke to its
+// count.
 void fitStrokes(std::vector<Stroke>* strokes, int total, int most, int least = 2);
 
 // Uniform points and curves.
@@ -51,7 +58,7 @@ std::vector<Vec2> openSpline(const std::vector<Vec2>& controls, int perSpan);
 struct Rng {
     uint64_t state;
     uint64_t next();
-    double uniform();                   // [0, 1)
+    double uniform();                    // [0, 1)
     double range(double lo, double hi);  // [lo, hi)
 };
 

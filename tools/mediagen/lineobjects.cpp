@@ -96,14 +96,15 @@ std::vector<Stroke> neonWord() {
         o.push_back({0.55 + 0.55 * std::cos(a), 0.5 + 0.5 * std::sin(a)});
     }
     o.back() = o.front();
-    const std::vector<Vec2> m = {{0, 0},    {0, 0.7},  {0.1, 0.93}, {0.25, 1}, {0.4, 0.93},
-                                 {0.5, 0.7}, {0.5, 0}, {0.5, 0.7},  {0.6, 0.93}, {0.75, 1},
+    const std::vector<Vec2> m = {{0, 0},      {0, 0.7}, {0.1, 0.93}, {0.25, 1},   {0.4, 0.93},
+                                 {0.5, 0.7},  {0.5, 0}, {0.5, 0.7},  {0.6, 0.93}, {0.75, 1},
                                  {0.9, 0.93}, {1, 0.7}, {1, 0}};
-    const std::vector<Vec2> b = {{0, 1.5},    {0, 0},       {0.5, 0}, {0.93, 0.15},
-                                 {1.1, 0.5},  {0.93, 0.85}, {0.5, 1}, {0, 1}};
-    const std::vector<Vec2> i = {{0, 0},       {0, 1.22},   {0.12, 1.35},
-                                 {0, 1.48},    {-0.12, 1.35}, {0, 1.22}};
-    const std::vector<Vec2> x = {{0, 0}, {0.5, 0.5}, {1, 1}, {0.5, 0.5}, {1, 0}, {0.5, 0.5}, {0, 1}};
+    const std::vector<Vec2> b = {{0, 1.5},   {0, 0},       {0.5, 0}, {0.93, 0.15},
+                                 {1.1, 0.5}, {0.93, 0.85}, {0.5, 1}, {0, 1}};
+    const std::vector<Vec2> i = {{0, 0},    {0, 1.22},     {0.12, 1.35},
+                                 {0, 1.48}, {-0.12, 1.35}, {0, 1.22}};
+    const std::vector<Vec2> x = {{0, 0}, {0.5, 0.5}, {1, 1}, {0.5, 0.5},
+                                 {1, 0}, {0.5, 0.5}, {0, 1}};
     return {cornered(o, 11),
             cornered(moved(m, {1.4, 0}, 1.3), 13),
             cornered(moved(b, {3.0, 0}), 8),
@@ -123,8 +124,8 @@ std::vector<Stroke> daisy() {
         const double a = 2 * M_PI * k / 20 + rng.range(-0.05, 0.05);
         const double tip = 1 / std::sqrt(std::pow(std::cos(a), 2) + std::pow(std::sin(a) / 0.9, 2));
         const double len = tip * rng.range(0.93, 1.0) - 0.33;
-        s.push_back(smooth(placed(leafOutline(len, 0.075, 0.55, rng.range(-0.04, 0.04)),
-                                  polar(0.33, a), a)));
+        s.push_back(smooth(
+            placed(leafOutline(len, 0.075, 0.55, rng.range(-0.04, 0.04)), polar(0.33, a), a)));
     }
     for (int j = 1; j <= 33; ++j) {
         const Vec2 c = polar(0.255 * std::sqrt(j / 33.0), j * 2.399963);
@@ -136,12 +137,24 @@ std::vector<Stroke> daisy() {
 // Object 3: a butterfly: wings, body, head, antennae, veins and spots; an inner margin line on each
 // forewing is never drawn.
 std::vector<Stroke> butterfly() {
-    const std::vector<Vec2> fore = closedSpline({{0.05, 0.1}, {0.3, 0.55}, {0.7, 0.8},
-                                                 {0.98, 0.78}, {0.93, 0.45}, {0.7, 0.22},
-                                                 {0.35, 0.06}, {0.08, 0.0}}, 24);
-    const std::vector<Vec2> hind = closedSpline({{0.06, -0.02}, {0.4, -0.02}, {0.72, -0.2},
-                                                 {0.76, -0.5}, {0.55, -0.76}, {0.3, -0.8},
-                                                 {0.12, -0.55}, {0.05, -0.2}}, 24);
+    const std::vector<Vec2> fore = closedSpline({{0.05, 0.1},
+                                                 {0.3, 0.55},
+                                                 {0.7, 0.8},
+                                                 {0.98, 0.78},
+                                                 {0.93, 0.45},
+                                                 {0.7, 0.22},
+                                                 {0.35, 0.06},
+                                                 {0.08, 0.0}},
+                                                24);
+    const std::vector<Vec2> hind = closedSpline({{0.06, -0.02},
+                                                 {0.4, -0.02},
+                                                 {0.72, -0.2},
+                                                 {0.76, -0.5},
+                                                 {0.55, -0.76},
+                                                 {0.3, -0.8},
+                                                 {0.12, -0.55},
+                                                 {0.05, -0.2}},
+                                                24);
     auto vein = [](Vec2 from, Vec2 to, double bow) {
         const Vec2 mid = (from + to) * 0.5;
         const Vec2 d = to - from;
@@ -159,8 +172,8 @@ std::vector<Stroke> butterfly() {
     s.push_back(smooth(circle({0, 0.42}, 0.065, 0.065, 24)));
     for (int side = 0; side < 2; ++side) {
         auto m = [side](std::vector<Vec2> p) { return side ? mirroredX(std::move(p)) : p; };
-        s.push_back(smooth(m(openSpline({{0.02, 0.47}, {0.1, 0.65}, {0.22, 0.78}, {0.3, 0.8},
-                                         {0.31, 0.75}}, 10))));
+        s.push_back(smooth(m(
+            openSpline({{0.02, 0.47}, {0.1, 0.65}, {0.22, 0.78}, {0.3, 0.8}, {0.31, 0.75}}, 10))));
     }
     for (int side = 0; side < 2; ++side) {
         const double f = side ? -1 : 1;
@@ -242,15 +255,33 @@ std::vector<Contour> contoursAt(const std::vector<double>& h, int nx, int ny, do
             const size_t bottom = edgeId(i, j, 0), top = edgeId(i, j + 1, 0);
             const size_t left = edgeId(i, j, 1), right = edgeId(i + 1, j, 1);
             const int code = a | (b << 1) | (c << 2) | (d << 3);
-            const double mean = (value(i, j) + value(i + 1, j) + value(i + 1, j + 1) +
-                                 value(i, j + 1)) / 4;
+            const double mean =
+                (value(i, j) + value(i + 1, j) + value(i + 1, j + 1) + value(i, j + 1)) / 4;
             switch (code) {
-                case 1: case 14: segments.push_back({left, bottom}); break;
-                case 2: case 13: segments.push_back({bottom, right}); break;
-                case 3: case 12: segments.push_back({left, right}); break;
-                case 4: case 11: segments.push_back({right, top}); break;
-                case 6: case 9: segments.push_back({bottom, top}); break;
-                case 7: case 8: segments.push_back({left, top}); break;
+                case 1:
+                case 14:
+                    segments.push_back({left, bottom});
+                    break;
+                case 2:
+                case 13:
+                    segments.push_back({bottom, right});
+                    break;
+                case 3:
+                case 12:
+                    segments.push_back({left, right});
+                    break;
+                case 4:
+                case 11:
+                    segments.push_back({right, top});
+                    break;
+                case 6:
+                case 9:
+                    segments.push_back({bottom, top});
+                    break;
+                case 7:
+                case 8:
+                    segments.push_back({left, top});
+                    break;
                 case 5:
                     if (mean > level) {
                         segments.push_back({left, top});
@@ -269,7 +300,8 @@ std::vector<Contour> contoursAt(const std::vector<double>& h, int nx, int ny, do
                         segments.push_back({bottom, right});
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
     }
@@ -311,8 +343,8 @@ std::vector<Contour> contoursAt(const std::vector<double>& h, int nx, int ny, do
 // the index contours, the longest line at each of 34 heights chosen so that the rings lie evenly
 // from the coast to the summit. The places between hold the intermediate contours, cut into arcs.
 std::vector<Stroke> contourMap() {
-    const auto& spec = lineObjectSpecs[4];
-    const int drawnCount = spec.drawn, restCount = spec.records - spec.drawn;
+    const auto& entry = lineObjectCatalogue[4];
+    const int drawnCount = entry.drawn, restCount = entry.records - entry.drawn;
     const int nx = 213, ny = 240;
     const double step = 2.0 / (ny - 1);
     const Vec2 origin = {-(nx - 1) * step / 2, -1};
@@ -324,10 +356,12 @@ std::vector<Stroke> contourMap() {
             const double x = origin.x + i * step, y = origin.y + j * step;
             const double r2 = std::pow(x / 0.86, 2) + std::pow(y / 0.97, 2);
             const double peak = std::exp(-(std::pow(x - 0.12, 2) + std::pow(y - 0.18, 2)) * 3.2);
-            const double shoulder = 0.55 * std::exp(-(std::pow(x + 0.35, 2) + std::pow(y + 0.4, 2)) * 6);
+            const double shoulder =
+                0.55 * std::exp(-(std::pow(x + 0.35, 2) + std::pow(y + 0.4, 2)) * 6);
             const double rough = noise.fractal(x * 1.8 + 5, y * 1.8 + 5, 4);
             const bool edge = i == 0 || j == 0 || i == nx - 1 || j == ny - 1;
-            const double v = edge ? -1 : (0.8 * peak + shoulder + 0.4 * rough + 0.35) * (1 - r2) - 0.02;
+            const double v =
+                edge ? -1 : (0.8 * peak + shoulder + 0.4 * rough + 0.35) * (1 - r2) - 0.02;
             h[static_cast<size_t>(j) * nx + i] = v;
             if (v > 0) land.push_back(v);
         }
@@ -344,8 +378,9 @@ std::vector<Stroke> contourMap() {
     std::vector<Contour> between;
     for (int k = 0; k < drawnCount; ++k) {
         auto lines = contoursAt(h, nx, ny, levelOf(k), origin, step);
-        auto longest = std::max_element(lines.begin(), lines.end(),
-                                        [](const auto& a, const auto& b) { return a.length < b.length; });
+        auto longest =
+            std::max_element(lines.begin(), lines.end(),
+                             [](const auto& a, const auto& b) { return a.length < b.length; });
         drawn.push_back(smooth(longest->points));
         drawn.back().density = 6;
         lines.erase(longest);
@@ -355,7 +390,7 @@ std::vector<Stroke> contourMap() {
             between.insert(between.end(), more.begin(), more.end());
         }
     }
-    drawn[0].fixedPoints = spec.mostPoints;
+    drawn[0].fixedPoints = entry.mostPoints;
     double total = 0;
     for (const auto& c : between) total += c.length;
     std::vector<int> pieces(between.size());
@@ -369,7 +404,8 @@ std::vector<Stroke> contourMap() {
     }
     std::stable_sort(remainders.begin(), remainders.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t r = 0; given < restCount; ++r, ++given) ++pieces[remainders[r % remainders.size()].second];
+    for (size_t r = 0; given < restCount; ++r, ++given)
+        ++pieces[remainders[r % remainders.size()].second];
     for (size_t r = remainders.size(); given > restCount && r-- > 0;) {
         if (pieces[remainders[r].second] > 1) {
             --pieces[remainders[r].second];
@@ -378,9 +414,11 @@ std::vector<Stroke> contourMap() {
     }
     std::vector<Stroke> rest;
     for (size_t i = 0; i < between.size(); ++i) {
-        for (auto& arc : splitStroke(between[i].points, pieces[i])) rest.push_back(smooth(std::move(arc)));
+        for (auto& arc : splitStroke(between[i].points, pieces[i]))
+            rest.push_back(smooth(std::move(arc)));
     }
-    return interleaveStrokes(std::move(drawn), std::move(rest), spec.stride, spec.polylineCount - 1);
+    return interleaveStrokes(std::move(drawn), std::move(rest), entry.stride,
+                             entry.polylineCount - 1);
 }
 
 // Object 5: a mandala of 43 concentric rings (the innermost of 60 points, which object 4's budget
@@ -394,14 +432,20 @@ std::vector<Stroke> mandala() {
         const double t = static_cast<double>(j) / (rings - 1);
         const double r = 0.07 + 0.93 * std::pow(t, 0.85);
         const double petals = 0.07 * t, ripple = 0.02 * t * t;
-        drawn.push_back(smooth(polarCurve([&](double a) {
-            return r * (1 + petals * std::cos(12 * a) + ripple * std::cos(36 * a));
-        }, 2400)));
+        drawn.push_back(smooth(polarCurve(
+            [&](double a) {
+                return r * (1 + petals * std::cos(12 * a) + ripple * std::cos(36 * a));
+            },
+            2400)));
     }
     drawn.front().fixedPoints = firstRecordPointsOfObject5;
-    drawn.back() = smooth(polarCurve([](double a) {
-        return 1 + 0.07 * std::cos(12 * a) + 0.03 * std::fabs(std::cos(24 * a));
-    }, 4800), lineObjectSpecs[5].mostPoints);
+    drawn.back() =
+        smooth(polarCurve(
+                   [](double a) {
+                       return 1 + 0.07 * std::cos(12 * a) + 0.03 * std::fabs(std::cos(24 * a));
+                   },
+                   4800),
+               lineObjectCatalogue[5].mostPoints);
     std::vector<Stroke> beads;
     for (auto [count, radius] : {std::pair{24, 0.3}, std::pair{42, 0.58}, std::pair{63, 0.86}}) {
         for (int b = 0; b < count; ++b) {
@@ -410,7 +454,7 @@ std::vector<Stroke> mandala() {
         }
     }
     return interleaveStrokes(std::move(drawn), std::move(beads), 4,
-                             lineObjectSpecs[5].polylineCount - 1);
+                             lineObjectCatalogue[5].polylineCount - 1);
 }
 
 // Object 6: a nautilus shell: the spiral of its wall in one long line, the 57 chamber walls, and
@@ -421,10 +465,12 @@ std::vector<Stroke> nautilus() {
     const double end = 3.2 * 2 * M_PI;
     std::vector<Vec2> spiral;
     for (int i = 0; i <= 6000; ++i) spiral.push_back(wall(end * i / 6000.0));
-    std::vector<Vec2> mouth = openSpline({wall(end), wall(end - 2 * M_PI) * 0.5 + wall(end) * 0.5 +
-                                          polar(0.6, end + 0.3), wall(end - 2 * M_PI)}, 40);
+    std::vector<Vec2> mouth =
+        openSpline({wall(end), wall(end - 2 * M_PI) * 0.5 + wall(end) * 0.5 + polar(0.6, end + 0.3),
+                    wall(end - 2 * M_PI)},
+                   40);
     spiral.insert(spiral.end(), mouth.begin() + 1, mouth.end());
-    std::vector<Stroke> drawn = {smooth(spiral, lineObjectSpecs[6].mostPoints)};
+    std::vector<Stroke> drawn = {smooth(spiral, lineObjectCatalogue[6].mostPoints)};
     const int chambers = 57;
     for (int k = 0; k < chambers; ++k) {
         const double a = end - 0.55 - k * (2.75 * 2 * M_PI / chambers);
@@ -448,7 +494,7 @@ std::vector<Stroke> nautilus() {
         stripes.push_back(smooth(openSpline(c, 8)));
     }
     auto all = interleaveStrokes(std::move(drawn), std::move(stripes), 4,
-                                 lineObjectSpecs[6].polylineCount - 1);
+                                 lineObjectCatalogue[6].polylineCount - 1);
     for (auto& s : all) {
         for (auto& p : s.points) p = rotated(p, M_PI / 2 + 0.35);
     }
@@ -459,20 +505,23 @@ std::vector<Stroke> nautilus() {
 // crystals between the arms.
 std::vector<Stroke> snowflake() {
     std::vector<Stroke> s;
-    const std::vector<Vec2> arm = {{0.2, 0},     {0.45, 0}, {0.63, 0.18}, {0.45, 0},
-                                   {0.63, -0.18}, {0.45, 0}, {0.72, 0},   {0.85, 0.12},
-                                   {0.72, 0},     {0.85, -0.12}, {0.72, 0}, {1, 0}};
-    for (int k = 0; k < 6; ++k) s.push_back(cornered(placed(arm, {0, 0}, M_PI / 2 + k * M_PI / 3), 12));
+    const std::vector<Vec2> arm = {{0.2, 0},      {0.45, 0},     {0.63, 0.18}, {0.45, 0},
+                                   {0.63, -0.18}, {0.45, 0},     {0.72, 0},    {0.85, 0.12},
+                                   {0.72, 0},     {0.85, -0.12}, {0.72, 0},    {1, 0}};
+    for (int k = 0; k < 6; ++k)
+        s.push_back(cornered(placed(arm, {0, 0}, M_PI / 2 + k * M_PI / 3), 12));
     s.push_back(cornered(circle({0, 0}, 0.2, 0.2, 6, M_PI / 2), 7));
     std::vector<Vec2> star;
-    for (int v = 0; v < 12; ++v) star.push_back(polar(v % 2 ? 0.07 : 0.14, M_PI / 2 + v * M_PI / 6));
+    for (int v = 0; v < 12; ++v)
+        star.push_back(polar(v % 2 ? 0.07 : 0.14, M_PI / 2 + v * M_PI / 6));
     star.push_back(star.front());
     s.push_back(cornered(star, 13));
     s.push_back(smooth(circle({0, 0}, 0.32, 0.32, 14), 15));
     for (int k = 0; k < 6; ++k) {
         const double a = M_PI / 2 + M_PI / 6 + k * M_PI / 3;
         for (double r : {0.42, 0.6}) {
-            s.push_back(cornered({polar(r + 0.1, a - 0.12), polar(r, a), polar(r + 0.1, a + 0.12)}, 3));
+            s.push_back(
+                cornered({polar(r + 0.1, a - 0.12), polar(r, a), polar(r + 0.1, a + 0.12)}, 3));
         }
     }
     s.push_back(cornered(circle({0, 0}, 0.04, 0.04, 6, M_PI / 2), 7));
@@ -505,13 +554,14 @@ std::vector<Stroke> equaliser() {
         const double x = -1 + 2.0 * i / 400;
         wave.push_back({x, 0.32 * std::sin(2 * M_PI * 2.5 * x) * std::exp(-x * x * 1.2)});
     }
-    s.push_back(smooth(wave, lineObjectSpecs[9].mostPoints));
+    s.push_back(smooth(wave, lineObjectCatalogue[9].mostPoints));
     for (int k = 0; k < 33; ++k) {
         const double x = -0.96 + 0.06 * k;
         const double envelope = 0.3 + 0.7 * std::exp(-std::pow((x + 0.3) / 0.5, 2));
         const double hgt = k == 11 ? 0.521 : 0.521 * envelope * rng.range(0.55, 0.95);
         const double w = 0.018;
-        s.push_back(cornered({{x - w, -hgt}, {x + w, -hgt}, {x + w, hgt}, {x - w, hgt}, {x - w, -hgt}}, 5));
+        s.push_back(
+            cornered({{x - w, -hgt}, {x + w, -hgt}, {x + w, hgt}, {x - w, hgt}, {x - w, -hgt}}, 5));
     }
     s.push_back(cornered({{-1, 0}, {-0.02, 0}}, 6));
     s.push_back(cornered({{0.02, 0}, {1, 0}}, 6));
@@ -527,7 +577,7 @@ std::vector<Stroke> vortex() {
         const double y = -1 + 2.0 * i / 3000;
         core.push_back({0.05 * std::sin(2 * M_PI * 7 * y), y});
     }
-    s.push_back(smooth(core, lineObjectSpecs[10].mostPoints));
+    s.push_back(smooth(core, lineObjectCatalogue[10].mostPoints));
     for (int k = 0; k < 119; ++k) {
         const double phase = 2 * M_PI * k / 119;
         const double amp = rng.range(0.88, 1.0);
@@ -558,7 +608,7 @@ std::vector<Stroke> jellyfish() {
         bell.push_back({x, 0.35 - 0.05 * std::fabs(std::sin(16 * M_PI * (x + 0.7) / 1.4))});
     }
     bell.push_back(bell.front());
-    s.push_back(smooth(bell, lineObjectSpecs[11].mostPoints));
+    s.push_back(smooth(bell, lineObjectCatalogue[11].mostPoints));
     for (int k = 0; k < 6; ++k) {
         const double x = -0.55 + 1.1 * k / 5;
         s.push_back(smooth(openSpline({{x * 0.25, 0.9}, {x * 0.75, 0.72}, {x, 0.35}}, 16)));
@@ -569,7 +619,8 @@ std::vector<Stroke> jellyfish() {
         for (int i = 0; i <= 600; ++i) {
             const double t = i / 600.0;
             const double frill = 0.06 * std::sin(30 * t + k) * (0.4 + t);
-            arm.push_back({x0 * (1 + 1.5 * t) + frill + 0.05 * std::sin(4 * t + k), 0.32 - 0.95 * t});
+            arm.push_back(
+                {x0 * (1 + 1.5 * t) + frill + 0.05 * std::sin(4 * t + k), 0.32 - 0.95 * t});
         }
         s.push_back(smooth(arm));
     }
@@ -580,8 +631,7 @@ std::vector<Stroke> jellyfish() {
         std::vector<Vec2> t;
         for (int i = 0; i <= 300; ++i) {
             const double u = i / 300.0;
-            t.push_back({x0 + x0 * 0.06 * u + sway * u * std::sin(9 * u + phase),
-                         0.33 - len * u});
+            t.push_back({x0 + x0 * 0.06 * u + sway * u * std::sin(9 * u + phase), 0.33 - len * u});
         }
         s.push_back(smooth(t));
     }
@@ -595,11 +645,11 @@ std::vector<Stroke> jellyfish() {
 // Object 12: a fern frond: the stem and 86 leaflets the scenes draw; the veins of the leaflets
 // and the roots fill the places between.
 std::vector<Stroke> fern() {
-    const auto& spec = lineObjectSpecs[12];
+    const auto& entry = lineObjectCatalogue[12];
     auto stemAt = [](double t) { return Vec2{0.12 * std::sin(2.2 * t) - 0.05 * t, -1 + 2 * t}; };
     std::vector<Vec2> stem;
     for (int i = 0; i <= 200; ++i) stem.push_back(stemAt(i / 200.0));
-    std::vector<Stroke> drawn = {smooth(stem, spec.mostPoints)};
+    std::vector<Stroke> drawn = {smooth(stem, entry.mostPoints)};
     std::vector<Stroke> veins;
     const int pairs = 43;
     for (int k = 0; k < pairs * 2; ++k) {
@@ -612,7 +662,9 @@ std::vector<Stroke> fern() {
         const double width = 0.016 + 0.022 * len;
         const double bend = f * 0.18;
         drawn.push_back(smooth(placed(leafOutline(len, width, 0.35, bend), base, angle), 12));
-        const auto tipAt = [&](double u) { return base + rotated({len * u, bend * u * u * len}, angle); };
+        const auto tipAt = [&](double u) {
+            return base + rotated({len * u, bend * u * u * len}, angle);
+        };
         veins.push_back(cornered({base, tipAt(0.85)}, 2));
         for (double u : {0.3, 0.55}) {
             const Vec2 from = tipAt(u);
@@ -623,22 +675,22 @@ std::vector<Stroke> fern() {
         const Vec2 from = stemAt(0);
         veins.push_back(cornered({from, from + Vec2{-0.06 + 0.04 * r, -0.04}}, 2));
     }
-    return interleaveStrokes(std::move(drawn), std::move(veins), 4, spec.polylineCount - 1);
+    return interleaveStrokes(std::move(drawn), std::move(veins), 4, entry.polylineCount - 1);
 }
 
 // Object 13: forked lightning: the main channel and 31 great branches are drawn; 1,532 smaller
 // forks fill the places between.
 std::vector<Stroke> lightning() {
-    const auto& spec = lineObjectSpecs[13];
+    const auto& entry = lineObjectCatalogue[13];
     Rng rng{13};
     struct Branch {
         std::vector<Vec2> points;
         int depth;
     };
-    const std::vector<Vec2> main = jaggedPath({0.05, 1}, {-0.08, -1}, spec.mostPoints, 0.1, &rng);
+    const std::vector<Vec2> main = jaggedPath({0.05, 1}, {-0.08, -1}, entry.mostPoints, 0.1, &rng);
     std::vector<Branch> branches;
     std::vector<Branch> queue = {{main, 0}};
-    const int wanted = spec.records - 1;
+    const int wanted = entry.records - 1;
     for (size_t q = 0; q < queue.size() && static_cast<int>(branches.size()) < wanted * 2; ++q) {
         const Branch parent = queue[q];
         const int children = parent.depth == 0 ? 31 : parent.depth == 1 ? 9 : 4;
@@ -650,8 +702,9 @@ std::vector<Stroke> lightning() {
             const Vec2 from = parent.points[index];
             const Vec2 dir = parent.points.back() - parent.points.front();
             const double side = (c % 2 ? 1 : -1) * rng.range(0.35, 0.9);
-            const double len = parentLength * (parent.depth == 0 ? rng.range(0.12, 0.3) * (1.15 - at)
-                                                                 : rng.range(0.15, 0.35));
+            const double len =
+                parentLength *
+                (parent.depth == 0 ? rng.range(0.12, 0.3) * (1.15 - at) : rng.range(0.15, 0.35));
             const Vec2 to = from + rotated(dir * (1 / length(dir)), side) * len;
             const int n = std::max(3, static_cast<int>(len * 60));
             Branch b{jaggedPath(from, to, n, 0.18, &rng), parent.depth + 1};
@@ -659,49 +712,64 @@ std::vector<Stroke> lightning() {
             queue.push_back(b);
         }
     }
-    std::vector<Stroke> drawn = {cornered(main, spec.mostPoints)};
+    std::vector<Stroke> drawn = {cornered(main, entry.mostPoints)};
     std::vector<Stroke> rest;
     for (size_t i = 0; i < branches.size(); ++i) {
         if (branches[i].depth == 1) {
             drawn.push_back(cornered(branches[i].points));
-        } else if (static_cast<int>(rest.size()) < spec.records - 1 - 31) {
+        } else if (static_cast<int>(rest.size()) < entry.records - 1 - 31) {
             rest.push_back(cornered(branches[i].points));
         }
     }
-    return interleaveStrokes(std::move(drawn), std::move(rest), 50, spec.polylineCount - 1);
+    return interleaveStrokes(std::move(drawn), std::move(rest), 50, entry.polylineCount - 1);
 }
 
 std::vector<Stroke> design(int k) {
     switch (k) {
-        case 0: return lozenge();
-        case 1: return neonWord();
-        case 2: return daisy();
-        case 3: return butterfly();
-        case 4: return contourMap();
-        case 5: return mandala();
-        case 6: return nautilus();
-        case 7: return snowflake();
-        case 8: return rings();
-        case 9: return equaliser();
-        case 10: return vortex();
-        case 11: return jellyfish();
-        case 12: return fern();
-        case 13: return lightning();
-        default: throw std::out_of_range("no line object " + std::to_string(k));
+        case 0:
+            return lozenge();
+        case 1:
+            return neonWord();
+        case 2:
+            return daisy();
+        case 3:
+            return butterfly();
+        case 4:
+            return contourMap();
+        case 5:
+            return mandala();
+        case 6:
+            return nautilus();
+        case 7:
+            return snowflake();
+        case 8:
+            return rings();
+        case 9:
+            return equaliser();
+        case 10:
+            return vortex();
+        case 11:
+            return jellyfish();
+        case 12:
+            return fern();
+        case 13:
+            return lightning();
+        default:
+            throw std::out_of_range("no line object " + std::to_string(k));
     }
 }
 
 }  // namespace
 
 std::vector<uint8_t> makeLineObject(int k) {
-    const auto& spec = lineObjectSpecs.at(k);
+    const auto& entry = lineObjectCatalogue.at(k);
     std::vector<Stroke> strokes = design(k);
-    if (static_cast<int>(strokes.size()) != spec.records) {
+    if (static_cast<int>(strokes.size()) != entry.records) {
         throw std::logic_error("line object " + std::to_string(k) + " has " +
                                std::to_string(strokes.size()) + " records");
     }
-    fitStrokes(&strokes, spec.points, spec.mostPoints);
-    normaliseDrawing(&strokes, spec.xExtent, spec.yExtent);
+    fitStrokes(&strokes, entry.points, entry.mostPoints);
+    normaliseDrawing(&strokes, entry.xExtent, entry.yExtent);
     // One small depth per object, a few thousandths above the picture plane.
     const float z = static_cast<float>(0.002 + 0.0005 * (k % 5));
     return writeI2a(strokes, z);

@@ -12,7 +12,7 @@
 #include "media.h"
 
 // What the show expects of each line object, beyond its byte size (media.h).
-struct LineObjectSpec {
+struct LineObjectEntry {
     int records;        // i2a records of the object's own data
     int points;         // points in all records together
     int mostPoints;     // points of the largest record
@@ -22,17 +22,17 @@ struct LineObjectSpec {
     float xExtent;      // x spans -xExtent..xExtent
     float yExtent;      // y spans -yExtent..yExtent
 };
-extern const std::array<LineObjectSpec, mediaLineObjectCount> lineObjectSpecs;
+extern const std::array<LineObjectEntry, mediaLineObjectCount> lineObjectCatalogue;
 
 // Object 5's first record: object 4's budget reads it and drops it again.
 constexpr int firstRecordPointsOfObject5 = 60;
 
 // What the show expects of each clip beyond its byte size.
-struct ClipSpec {
+struct ClipEntry {
     int frames;                        // frames before the ring frame
     std::vector<int> chunklessFrames;  // frame numbers 2..frames+1 (frames+1: the ring frame)
 };
-extern const std::array<ClipSpec, mediaClipCount> clipSpecs;
+extern const std::array<ClipEntry, mediaClipCount> clipCatalogue;
 
 constexpr int clipWidth = 320;
 constexpr int clipHeight = 240;
@@ -66,10 +66,10 @@ bool buildMediaBlock(const std::vector<uint8_t>& music, std::vector<uint8_t>* bl
                      std::string* error);
 
 // One line per item of a media block (offset, size and what its content holds); returns true when
-// every item matches the catalogue. A placeholder music item is reported as such and is no mismatch.
+// every item matches the catalogue. A placeholder music item is reported as such and is no
+// mismatch.
 bool describeMediaBlock(const uint8_t* block, size_t size, std::vector<std::string>* lines);
 
 // The block's items as separate files in dir: music.mp3, objNN.i2a, clipNN.flc.
 bool extractMediaBlock(const uint8_t* block, size_t size, const std::string& dir,
                        std::string* error);
-

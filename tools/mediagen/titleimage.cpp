@@ -60,8 +60,11 @@ Coverage renderWord(const char* word) {
         }
         FT_Load_Glyph(face, index, FT_LOAD_RENDER);
         const FT_GlyphSlot g = face->glyph;
-        Glyph out{pen + g->bitmap_left, g->bitmap_top, static_cast<int>(g->bitmap.width),
-                  static_cast<int>(g->bitmap.rows), {}};
+        Glyph out{pen + g->bitmap_left,
+                  g->bitmap_top,
+                  static_cast<int>(g->bitmap.width),
+                  static_cast<int>(g->bitmap.rows),
+                  {}};
         for (int y = 0; y < out.rows; ++y) {
             const uint8_t* row = g->bitmap.buffer + y * g->bitmap.pitch;
             out.bits.insert(out.bits.end(), row, row + out.width);
@@ -125,7 +128,8 @@ std::vector<uint8_t> composeTitle(const Coverage& word, int left, int top) {
 
 // The show's title map from this picture: uniform from layer 24 on, and layer 23 still a pattern
 // of exactly two values.
-bool settlesAtLayer24(const std::vector<uint8_t>& picture, const std::array<uint8_t, 768>& palette) {
+bool settlesAtLayer24(const std::vector<uint8_t>& picture,
+                      const std::array<uint8_t, 768>& palette) {
     std::vector<PackedColor> slots(2 * static_cast<size_t>(pixels), 0);
     for (int i = 0; i < pixels; ++i) {
         const uint8_t* e = &palette[picture[i] * 3];
@@ -162,7 +166,7 @@ FlcAnimation titleAnimation() {
                 a.height = clipHeight;
                 a.speed = clipSpeed;
                 a.palette = palette;
-                a.frames.assign(clipSpecs[mediaTitleClip].frames, picture);
+                a.frames.assign(clipCatalogue[mediaTitleClip].frames, picture);
                 return a;
             }
         }
