@@ -48,8 +48,8 @@ void tcOpen(int32_t width, int32_t height) {
     const DisplayServices& ds = tcServices();
     TcState& s = tcState;
     if (const char* reason = ds.start()) {
-        std::printf("TC: cannot open a display: %s\n", reason);
         std::fflush(stdout);
+        std::fprintf(stderr, "TC: cannot open a display: %s\n", reason);
         std::exit(-4);
     }
 

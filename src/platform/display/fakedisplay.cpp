@@ -148,7 +148,11 @@ DisplayHandle setCursor(DisplayHandle cursor) {
     return before;
 }
 
-void messageBox(const char* text, const char* caption) { record("messageBox '%s' '%s'", text, caption); }
+// Also on standard error, so that a test of a box followed by the end of the program can see it.
+void messageBox(const char* text, const char* caption) {
+    record("messageBox '%s' '%s'", text, caption);
+    std::fprintf(stderr, "messageBox '%s' '%s'\n", text, caption);
+}
 
 DisplayHandle createMemoryContext(DisplayHandle window) {
     record("createMemoryContext %d", static_cast<int>(window));
