@@ -47,12 +47,6 @@ void tcSetWindowed(int32_t flag) { tcState.fullscreen = flag != 0 ? 0 : 1; }
 void tcOpen(int32_t width, int32_t height) {
     const DisplayServices& ds = tcServices();
     TcState& s = tcState;
-    if (const char* reason = ds.start()) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "TC: cannot open a display: %s\n", reason);
-        std::exit(-4);
-    }
-
     s.fbWidth = width;
     s.fbHeight = height;
     std::memset(s.keyDownTable, 0, sizeof s.keyDownTable);
@@ -60,6 +54,14 @@ void tcOpen(int32_t width, int32_t height) {
 
     s.windowClass = WindowClass{csHRedraw | csVRedraw, 5, "glowpane"};
     ds.registerClass(s.windowClass);
+
+    // The services start once the class is known (it names the windows on the desktop). Without a
+    // display there is nothing to show the show on.
+    if (const char* reason = ds.start()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "TC: cannot open a display: %s\n", reason);
+        std::exit(-4);
+    }
 
     s.mainWindow = ds.createWindow("glowpane", s.titleText, selectorStyle, 0, 0, selectorWidth, selectorHeight, 0,
                                    s.appInstance);

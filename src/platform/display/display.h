@@ -127,6 +127,7 @@ struct DisplayServices {
     const char* name;
 
     // Readies the service; null when it can be used, else a one-line reason. Safe to call again.
+    // getModuleHandle and registerClass may come before it; everything else comes after.
     const char* (*start)();
     DisplayHandle (*getModuleHandle)();
     void (*registerClass)(const WindowClass& windowClass);

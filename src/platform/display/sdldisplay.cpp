@@ -284,9 +284,9 @@ const char* start() {
 
 DisplayHandle getModuleHandle() { return 1; }
 
+// The first class registered before start names the windows' X11 class; SDL reads it only once.
 void registerClass(const WindowClass& windowClass) {
-    // The class name becomes the X11 window class of the windows made from now on.
-    if (windowClass.className != nullptr) setenv("SDL_VIDEO_X11_WMCLASS", windowClass.className, 1);
+    if (!sdl.started && windowClass.className != nullptr) setenv("SDL_VIDEO_X11_WMCLASS", windowClass.className, 1);
 }
 
 DisplayHandle createWindow(const char* className, const char* text, uint32_t style, int x, int y, int width,
@@ -350,7 +350,14 @@ void setWindowPos(DisplayHandle window, DisplayHandle insertAfter, int x, int y,
     w->outerWidth = width;
     w->outerHeight = height;
     applyClientSize(window, *w);
-    SDL_SetWindowPosition(w->window, x, y);
+    // The position is the frame's, as on a desktop whose windows are placed by their outer edge.
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(w->window, &top, &left, nullptr, nullptr) != 0) {
+        top = 0;
+        left = 0;
+    }
+    SDL_SetWindowPosition(w->window, x + left, y + top);
     SDL_SetWindowAlwaysOnTop(w->window, insertAfter == hwndTopmost ? SDL_TRUE : SDL_FALSE);
     if ((flags & swpShowWindow) != 0) SDL_ShowWindow(w->window);
 }
