@@ -1,0 +1,101 @@
+// The TrueColor layer ("TC"): the one window with its fullscreen/windowed selector, the frame and
+// the surface that shows it, presentation with conversion to the screen's pixel format, and the
+// window's messages with the key queue. It reaches the screen only through the display services of
+// display.h, which the host picks with tcSetDisplayServices before tcOpen (SDL2 when it does not).
+//
+// Life: tcSetTitle, optionally tcSetWindowed, tcOpen, tcInitSurfaces (which sets `framebuffer` of
+// shared.h), then per frame draw into `framebuffer` and tcPresent, and at the end tcClose.
+#pragma once
+
+#include <cstdint>
+
+#include "display.h"
+#include "shared.h"
+
+// One row of the fullscreen mode table.
+struct DisplayMode {
+    int32_t width;
+    int32_t height;
+    int32_t bitsPerPixel;  // 16 or 32
+    int32_t supported;  // set by tcModeCallback when the display offers this mode
+};
+
+constexpr int displayModeRows = 10;  // then a row of zeros ends every walk
+constexpr int keyQueueSize = 200;
+
+// All of the layer's state, one instance. Assigning TcState{} brings back the state before any call.
+struct TcState {
+    const char* titleText = "(truecolor shit)";
+    int32_t fullscreen = 1;  // 1: fullscreen path; 0: window path
+    int32_t selectState = -1;  // -1 choosing, 1 a button was pressed, 5 timed out, 2 primary surface made
+    int32_t needsClear = 1;  // clear the whole screen at the next fullscreen present
+    int32_t fbWidth = 0;
+    int32_t fbHeight = 0;
+    int32_t modeIndex = 0;
+    uint8_t keyDownTable[256] = {};
+    uint8_t keyQueue[keyQueueSize] = {};  // read last in, first out
+    int32_t keyCount = 0;
+    int32_t mouseX = 0;
+    int32_t mouseY = 0;
+    int32_t mouseButtons = 0;
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    int32_t redShift = 0;
+    int32_t greenShift = 0;
+    int32_t blueShift = 0;
+    int32_t fastPath = 0;  // the screen format has a dedicated routine
+    DisplayHandle mainWindow = 0;
+    DisplayHandle fullscreenButton = 0;
+    DisplayHandle windowedButton = 0;
+    DisplayHandle appInstance = 0;
+    WindowClass windowClass = {};
+    DisplayHandle directDraw = 0;
+    DisplayHandle primarySurface = 0;
+    SurfaceDesc surfaceDesc = {};
+    DisplayHandle memoryDC = 0;
+    DisplayHandle dibSection = 0;
+    BitmapInfo bitmapInfo = {};
+    DisplayHandle savedCursor = 0;
+    // In order of preference; for 800 x 600 the 16-bit row comes first.
+    DisplayMode displayModes[displayModeRows + 1] = {
+        {320, 200, 32, 0}, {320, 200, 16, 0}, {320, 240, 32, 0}, {320, 240, 16, 0}, {512, 384, 32, 0},
+        {512, 384, 16, 0}, {640, 480, 32, 0}, {640, 480, 16, 0}, {800, 600, 16, 0}, {800, 600, 32, 0},
+        {0, 0, 0, 0},
+    };
+};
+
+extern TcState tcState;
+
+// The display services the layer uses from the next tcOpen on; SDL2 until this is called.
+void tcSetDisplayServices(const DisplayServices& services);
+
+// Window and mode selection.
+void tcSetTitle(const char* text);  // not copied: must outlive the window
+void tcSetWindowed(int32_t flag);  // nonzero: the selector's default becomes "Windowed mode"
+void tcOpen(int32_t width, int32_t height);
+int32_t tcModeCallback(const DisplayModeDesc* mode, void* context);
+
+// Surfaces.
+void tcInitSurfaces();
+void tcClose();
+int32_t tcMaskShift(uint32_t mask);
+
+// Presentation, and the routines that write the whole frame to a surface row by row, `pitch`
+// bytes from the start of one row to the next.
+void tcPresent();
+void tcCopyRows32(void* destination, int32_t pitch);  // 8:8:8 32-bit screens, top byte carried
+void tcConvert32(void* destination, int32_t pitch);  // any other 32-bit screen, through the masks
+void tcPack565(void* destination, int32_t pitch, int32_t width, int32_t height);  // 5:6:5, even width
+void tcConvert16(void* destination, int32_t pitch);  // any other 16-bit screen, through the masks
+void tcCopyRow(void* destination, const void* source, int32_t byteCount);
+
+// Messages and input.
+intptr_t tcWindowProc(DisplayHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void tcPumpMessage();  // at most one message, never waiting
+int32_t tcReadKey();  // waits for a character; the last one queued comes first
+int32_t tcKeyAvailable();
+int32_t tcMouseX();
+int32_t tcMouseY();
+int32_t tcMouseButtons();
+int32_t tcKeyDown(int32_t virtualKey);

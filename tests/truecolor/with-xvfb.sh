@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs a command on a private X server with a window manager: Xvfb on a display number it picks
+# itself, openbox on it, the command with DISPLAY set, then both are stopped. Exits 77 (skipped,
+# for ctest) when Xvfb, openbox, xdotool or wmctrl is missing, or the server does not come up.
+set -u
+
+for tool in Xvfb openbox xdotool wmctrl; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "with-xvfb: $tool is not installed; skipping" >&2
+    exit 77
+  fi
+done
+
+workdir=$(mktemp -d)
+x_pid=""
+wm_pid=""
+command_pid=""
+cleanup() {
+  [[ -n "$command_pid" ]] && kill "$command_pid" 2>/dev/null
+  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [[ -n "$x_pid" ]] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
+x_pid=$!
+for _ in $(seq 100); do
+  [[ -s "$workdir/display" ]] && break
+  sleep 0.1
+done
+if [[ ! -s "$workdir/display" ]]; then
+  echo "with-xvfb: Xvfb did not start; skipping" >&2
+  cat "$workdir/xvfb.log" >&2
+  exit 77
+fi
+export DISPLAY=":$(head -n1 "$workdir/display")"
+unset WAYLAND_DISPLAY
+
+openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+  wmctrl -m >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# In the background, so that a stop of this script (a test timeout) stops the command too.
+trap 'exit 143' TERM INT
+"$@" &
+command_pid=$!
+wait "$command_pid"
+status=$?
+command_pid=""
+exit "$status"

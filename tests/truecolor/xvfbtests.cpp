@@ -1,0 +1,219 @@
+// The layer on real SDL2 windows, run by with-xvfb.sh on a private X server with openbox. A helper
+// thread plays the user with xdotool and wmctrl while the main thread runs the layer. With
+// OMBIX_SCREENSHOT_DIR set, the selector and the window path are also saved as pictures there.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "truecolor.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        pclose(pipe);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+void pauseFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// The X window of the layer's main window, once one is mapped with a caption matching `name`.
+std::string waitForWindow(const std::string& name) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string id = run("xdotool search --onlyvisible --name '" + name + "' 2>/dev/null | head -n1");
+        if (!id.empty()) return id;
+        pauseFor(100);
+    }
+    return "";
+}
+
+int geometryField(const std::string& window, const char* field) {
+    const std::string value = run("xwininfo -id " + window + " | sed -n 's/^ *" + field + ": *//p'");
+    return value.empty() ? -1 : std::atoi(value.c_str());
+}
+
+void screenshot(const char* name) {
+    const char* dir = std::getenv("OMBIX_SCREENSHOT_DIR");
+    if (dir == nullptr) return;
+    run(std::string("ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i ") + std::getenv("DISPLAY") +
+        " -frames:v 1 " + dir + "/" + name + ".png");
+}
+
+// Corners, colour bars and a grey ramp, so that orientation, colour order and scaling show.
+void drawPattern() {
+    const PackedColor bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < frameWidth; ++x) {
+            PackedColor c = y < 320 ? bars[x / 80] : static_cast<PackedColor>((x * 255 / 639) * 0x010101);
+            if (x < 40 && y < 40) c = 0xFF0000;
+            if (x >= 600 && y >= 440) c = 0x0000FF;
+            if (x == 0 || y == 0 || x == frameWidth - 1 || y == frameHeight - 1) c = 0x00FF00;
+            framebuffer[x + frameWidth * y] = c;
+        }
+    }
+}
+
+// Presents until a character arrives or about five seconds pass; -1000 when none did.
+int32_t presentUntilKey() {
+    for (int frame = 0; frame < 500; ++frame) {
+        if (tcKeyAvailable() != 0) return tcReadKey();
+        tcPresent();
+        pauseFor(10);
+    }
+    return -1000;
+}
+
+class Xvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tcState = TcState{};
+        tcSetDisplayServices(sdlDisplayServices());
+        tcSetTitle("ombix");
+    }
+    void TearDown() override {
+        if (helper.joinable()) helper.join();
+    }
+    // Opens the layer with the helper clicking the selector button at x within the selector.
+    std::string openByClicking(int x) {
+        std::string window;
+        helper = std::thread([&] {
+            window = waitForWindow("Select mode");
+            pauseFor(300);
+            screenshot("selector");
+            run("xdotool mousemove --window " + window + " " + std::to_string(x) + " 10 click 1");
+        });
+        tcOpen(640, 480);
+        helper.join();
+        return window;
+    }
+    std::thread helper;
+};
+
+TEST_F(Xvfb, CountdownCaptionsThenTheDefault) {
+    tcSetWindowed(1);
+    std::atomic<bool> done = false;
+    std::vector<std::string> captions;
+    helper = std::thread([&] {
+        const std::string window = waitForWindow("ombix");
+        while (!done) {
+            const std::string caption = run("xdotool getwindowname " + window + " 2>/dev/null");
+            if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+            pauseFor(100);
+        }
+    });
+    tcOpen(640, 480);
+    done = true;
+    helper.join();
+    std::vector<std::string> counted;
+    for (const std::string& caption : captions) {
+        if (caption.find("Select mode") != std::string::npos) counted.push_back(caption);
+    }
+    std::vector<std::string> expected;
+    for (int seconds = 6; seconds >= 1; --seconds) {
+        expected.push_back("ombix : Select mode : " + std::to_string(seconds) + " seconds left");
+    }
+    EXPECT_EQ(counted, expected);
+    EXPECT_EQ(tcState.selectState, 5);
+    EXPECT_EQ(tcState.fullscreen, 0);
+    tcInitSurfaces();
+    tcClose();
+}
+
+TEST_F(Xvfb, ClickingWindowedGivesACaptionedWindowWithA640x480ClientArea) {
+    const std::string window = openByClicking(450);
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(tcState.selectState, 1);
+    EXPECT_EQ(tcState.fullscreen, 0);
+    tcInitSurfaces();
+    drawPattern();
+    for (int frame = 0; frame < 20; ++frame) {
+        tcPresent();
+        pauseFor(10);
+    }
+    EXPECT_EQ(run("xdotool getwindowname " + window), "ombix");
+    EXPECT_NE(run("xprop -id " + window + " WM_CLASS").find("\"glowpane\""), std::string::npos);
+    EXPECT_EQ(geometryField(window, "Width"), 640);
+    EXPECT_EQ(geometryField(window, "Height"), 480);
+    screenshot("window");
+    tcClose();
+}
+
+TEST_F(Xvfb, ClickingFullscreenTakesTheScreenInThe32BitMode) {
+    const std::string window = openByClicking(150);
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(tcState.fullscreen, 1);
+    tcInitSurfaces();
+    EXPECT_EQ(tcState.selectState, 2);
+    EXPECT_EQ(tcState.modeIndex, 6);
+    EXPECT_EQ(tcState.fastPath, 1);
+    drawPattern();
+    for (int frame = 0; frame < 20; ++frame) {
+        tcPresent();
+        pauseFor(10);
+    }
+    EXPECT_EQ(geometryField(window, "Width"), 1280);
+    EXPECT_EQ(geometryField(window, "Height"), 1024);
+    screenshot("fullscreen");
+    tcClose();
+}
+
+TEST_F(Xvfb, TypedKeysMouseAndAClosedWindowReachTheLayer) {
+    const std::string window = openByClicking(450);
+    ASSERT_FALSE(window.empty());
+    tcInitSurfaces();
+    drawPattern();
+
+    helper = std::thread([&] {
+        pauseFor(300);
+        run("xdotool windowactivate --sync " + window + " mousemove --window " + window + " 320 240");
+        pauseFor(200);
+        run("xdotool key --clearmodifiers a");
+    });
+    EXPECT_EQ(presentUntilKey(), 'a');
+    helper.join();
+    EXPECT_EQ(tcMouseX(), 320);
+    EXPECT_EQ(tcMouseY(), 240);
+
+    helper = std::thread([&] { run("xdotool key --clearmodifiers Escape"); });
+    EXPECT_EQ(presentUntilKey(), 27);
+    helper.join();
+
+    helper = std::thread([&] { run("wmctrl -i -c " + window); });
+    EXPECT_EQ(presentUntilKey(), 27);
+    helper.join();
+    EXPECT_FALSE(sdlDisplayServices().isWindow(tcState.mainWindow));
+    for (int frame = 0; frame < 50; ++frame) {
+        tcPresent();
+        pauseFor(5);
+    }
+    EXPECT_EQ(tcState.keyCount, 0);  // one close, one 27
+}
+
+TEST_F(Xvfb, ClosingTheSelectorEndsTheProgramWithStatusZero) {
+    // A fresh process of its own, not a fork sharing an X connection an earlier case may have made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            helper = std::thread([] {
+                const std::string window = waitForWindow("Select mode");
+                pauseFor(300);
+                run("wmctrl -i -c " + window);
+            });
+            helper.detach();
+            tcOpen(640, 480);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
