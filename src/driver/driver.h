@@ -1,0 +1,63 @@
+// The show: the entry sequence (start-up, loading, music), the three phases of the scene loop and
+// the shutdown. The state the phases share is the entry sequence's own record.
+#pragma once
+
+#include <cstdint>
+
+#include "assets.h"
+
+constexpr int lineObjectCount = 14;
+constexpr int clipHandles = 10;        // seven clips are decoded; handles 7..9 stay null
+constexpr int titleClipIndex = 5;
+constexpr int maskClipIndex = 6;
+constexpr uint8_t firstBackgroundClip = 0;
+constexpr uint8_t lastBackgroundClip = 4;
+
+struct ShowState {
+    LineObject* lineObjects[lineObjectCount];
+    FlxClip* clips[clipHandles];
+    uint8_t bgClipIndex;
+    FlxClip* bgClip;
+    int32_t sceneIndex;
+    float lastClipStep;
+    int32_t freezeFrames;   // coming frames in which the background is not redrawn
+    int32_t tileFrames;     // coming frames in which the tile field is drawn
+    uint32_t frameNumber;   // frames presented since the music started; wraps
+    bool escaped;
+};
+
+// The show's state, one instance: the entry sequence sets it up, the phases carry it on, and a
+// host (the capture tool) may read it between frames.
+extern ShowState showState;
+
+// The whole show, from "Init:" to the closed display; returns 0 when it has run to its end. The
+// platform (display services, audio clock) is whatever the host selected before calling it.
+int runShow();
+
+// Start-up up to the timeline: audio library, font, display with its first black frame, timeline.
+// Ends the process with -1 or -2 when the audio library is of the wrong version or will not start.
+void demoInit();
+
+// Decodes the fourteen line objects, the seven clips and the title map from the media block.
+void loadAssets(ShowState* s);
+
+// Phase one: the main part, until scene 75 or Escape. Phase two: the grey closing part, until
+// scene 82 or a key. Phase three: the zoom through the title, until the music ends or a key.
+void runPhaseOne(ShowState* s);
+void runPhaseTwo(ShowState* s);
+void runPhaseThree(ShowState* s);
+
+// One frame of phase one, and its parts.
+void phaseOneFrame(ShowState* s);
+void drawBackground(const ShowState* s);
+void clipStep(ShowState* s);
+void drawFirstLineObject(const ShowState* s);
+void drawSecondLineObject(const ShowState* s);
+void zoomThroughTitle(const FlxClip* title);
+
+// The mosaic layer phase one draws in a scene.
+int32_t titleLayerForScene(int32_t sceneIndex);
+
+// Waits for one key on the console without echo (a terminal), or for one byte or the end of the
+// input (a pipe or file), so that a piped run never hangs.
+void waitForConsoleKey();

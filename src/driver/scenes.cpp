@@ -1,0 +1,173 @@
+// The scene loop: phase one (animation background, line objects, mosaic, tiles, bars) and the two
+// closing phases. Every timed decision reads musicTime, so the show keeps its pace at any frame rate;
+// the per-frame counters advance once per presented frame.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "audiostep.h"
+#include "driver.h"
+#include "effects.h"
+#include "lines.h"
+#include "musicclock.h"
+#include "timeline.h"
+#include "truecolor.h"
+
+namespace {
+
+constexpr float pi = 3.1415927f;
+constexpr int lastRow = frameHeight - 1;
+
+void blankLastRow() {
+    std::memset(framebuffer + lastRow * frameWidth, 0, frameWidth * sizeof(PackedColor));
+}
+
+}  // namespace
+
+int32_t titleLayerForScene(int32_t sceneIndex) {
+    if (sceneIndex < 60) {
+        const double angle = static_cast<double>(pi) * static_cast<double>(sceneIndex) / 24.0;
+        return truncToInt32(10.0 * std::cos(angle)) + 14;
+    }
+    return 75 - sceneIndex;
+}
+
+void drawFirstLineObject(const ShowState* s) {
+    LineObject* o = s->lineObjects[(s->sceneIndex - 9) % lineObjectCount];
+    const float b = static_cast<float>(std::cos(static_cast<double>(musicTime) / static_cast<double>(18.0f)) *
+                                       static_cast<double>(23.4f));
+    waveLineObject(o, 12.0f, b, 13.1f);
+    drawLineObject(o, 0xFFBFBF, (s->sceneIndex % 4) + 2);
+}
+
+void drawSecondLineObject(const ShowState* s) {
+    LineObject* o = s->lineObjects[(s->sceneIndex + 1) % lineObjectCount];
+    waveLineObject(o, 12.0f, 23.4f, 13.1f);
+    const float angle = static_cast<float>(std::sin(static_cast<double>(musicTime) / static_cast<double>(20.0f)) *
+                                           static_cast<double>(0.5f));
+    spinLineObject(o, 10.0f, 12.0f, 12.0f, angle);
+    drawLineObject(o, 0xBFBFFF, (s->sceneIndex % 8) + 2);
+}
+
+void drawBackground(const ShowState* s) {
+    const FlxClip* bg = s->bgClip;
+    const FlxClip* mask = s->clips[maskClipIndex];
+    const PackedColor* maskSlot = mask->slots + static_cast<size_t>(mask->currentSlot) * flxSlotPixels;
+    for (int y = 0; y < frameHeight; ++y) {
+        const double rowAngle = std::sin(static_cast<double>(static_cast<float>(y)) / 20.0);
+        const int32_t d = truncToInt32(5.0 * std::sin(rowAngle * static_cast<double>(s->sceneIndex) / 10.0));
+        int32_t r = static_cast<uint8_t>(bg->currentSlot + d);
+        if (r >= bg->slotCount - 1) r = bg->currentSlot;
+        const PackedColor* src = bg->slots + static_cast<size_t>(r) * flxSlotPixels + (y >> 1) * flxSlotWidth;
+        const PackedColor* m = maskSlot + (y >> 1) * flxSlotWidth;
+        PackedColor* dst = framebuffer + y * frameWidth;
+        for (int x = 0; x < frameWidth; x += 2) {
+            const PackedColor c = src[x >> 1];
+            const PackedColor v = (m[x >> 1] & 0xFF) > 60 ? c : scaleColor(c, 223);
+            dst[x] = v;
+            dst[x + 1] = v;
+        }
+    }
+}
+
+void clipStep(ShowState* s) {
+    FlxClip* mask = s->clips[maskClipIndex];
+    const double level = static_cast<double>(static_cast<float>(loudness)) / 100.0;
+    s->bgClip->currentSlot += truncToInt32(2.0 * std::cos(level)) + 1;
+    const int32_t w = ((s->sceneIndex + 1) % 6) + 1;
+    mask->currentSlot += truncToInt32(2.0 * std::sin(static_cast<double>(musicTime) * static_cast<double>(w)));
+    if (s->bgClip->currentSlot < 0) s->bgClip->currentSlot = s->bgClip->slotCount - 5;
+    if (s->bgClip->currentSlot >= s->bgClip->slotCount) {
+        s->bgClip->currentSlot = 0;
+        s->bgClipIndex = static_cast<uint8_t>(s->bgClipIndex + 1);
+        if (s->bgClipIndex > lastBackgroundClip) s->bgClipIndex = firstBackgroundClip;
+        s->bgClip = s->clips[s->bgClipIndex];
+    }
+    if (mask->currentSlot >= mask->slotCount) mask->currentSlot = 0;
+    if (mask->currentSlot < 0) mask->currentSlot = mask->slotCount - 1;
+    s->lastClipStep = musicTime;
+}
+
+void phaseOneFrame(ShowState* s) {
+    if (tcKeyAvailable()) {
+        std::printf("time : %6.6f\n", static_cast<double>(musicTime));
+        std::fflush(stdout);
+        if (tcReadKey() == 27) {
+            s->escaped = true;
+            s->sceneIndex = 80;
+            escapeSeek();
+        }
+    }
+    audioStep(true);
+    if (s->freezeFrames == 0) {
+        drawBackground(s);
+    } else if (s->freezeFrames > 0) {
+        s->freezeFrames -= 1;
+    }
+    if (static_cast<double>(musicTime) - static_cast<double>(s->lastClipStep) > static_cast<double>(0.07f)) {
+        clipStep(s);
+    }
+    s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
+    eventStep(&freezeEvents, musicTime, &s->freezeFrames, 3);
+    eventStep(&tileEvents, musicTime, &s->tileFrames, 2);
+    if (s->sceneIndex > 9 && s->frameNumber % 17 != 0) drawFirstLineObject(s);
+    drawTitleLayer(titleLayerForScene(s->sceneIndex));
+    if (s->tileFrames != 0) {
+        s->tileFrames -= 1;
+        const uint32_t t = s->frameNumber * static_cast<uint32_t>(s->tileFrames + 3);
+        drawTileField(static_cast<int32_t>(t), s->tileFrames % 64);
+    }
+    if (s->sceneIndex > 4 && s->frameNumber % 13 != 0) drawSecondLineObject(s);
+    const int32_t length = s->sceneIndex + static_cast<int32_t>(s->frameNumber % 15) + 10;
+    drawScanlineBars(length, (s->freezeFrames * 30) % 255 + (50 - s->tileFrames) % 255);
+    s->frameNumber += 1;
+    blankLastRow();
+    tcPresent();
+}
+
+void runPhaseOne(ShowState* s) {
+    while (!s->escaped && s->sceneIndex < 75) phaseOneFrame(s);
+}
+
+void runPhaseTwo(ShowState* s) {
+    uint32_t greyLevel = 0;
+    while (tcKeyAvailable() == 0 && s->sceneIndex < 82) {
+        audioStep(false);
+        std::memset(framebuffer, 0xF0, framePixels * sizeof(PackedColor));
+        s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
+        drawFirstLineObject(s);
+        drawSecondLineObject(s);
+        drawTileField(s->sceneIndex + static_cast<int32_t>(s->frameNumber), static_cast<uint8_t>(greyLevel));
+        drawScanlineBars(s->sceneIndex + static_cast<int32_t>(s->frameNumber % 15) + 10,
+                         static_cast<int32_t>(greyLevel));
+        greyLevel += 1;
+        if (greyLevel > 254) greyLevel = 254;
+        s->frameNumber += 1;
+        blankLastRow();
+        tcPresent();
+    }
+}
+
+void zoomThroughTitle(const FlxClip* title) {
+    const PackedColor* mask = title->slots + flxSlotPixels;
+    for (int x = 0; x < flxSlotWidth; ++x) {
+        for (int y = 0; y < flxSlotHeight; ++y) {
+            if ((mask[y * flxSlotWidth + x] & 0xFF) < 50) {
+                framebuffer[(y + 120) * frameWidth + x + 160] = framebuffer[(y >> 1) * frameWidth + (x >> 1)];
+            }
+        }
+    }
+}
+
+void runPhaseThree(ShowState* s) {
+    while (tcKeyAvailable() == 0 && playPosition < streamLength) {
+        audioStep(false);
+        zoomThroughTitle(s->clips[titleClipIndex]);
+        s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
+        drawFirstLineObject(s);
+        drawSecondLineObject(s);
+        s->frameNumber += 1;
+        blankLastRow();
+        tcPresent();
+    }
+}

@@ -1,0 +1,117 @@
+// The entry sequence: every step announces itself on the console, in a fixed order, and the
+// failures of the audio library end the process with their own status.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "audiostep.h"
+#include "driver.h"
+#include "effects.h"
+#include "media.h"
+#include "timeline.h"
+#include "truecolor.h"
+
+namespace {
+
+constexpr uint32_t audioInitFlags = 16;
+
+// Progress lines reach the console at once, also when it is a pipe.
+void say(const char* line) {
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+ShowState showState;
+
+void waitForConsoleKey() {
+    const int in = STDIN_FILENO;
+    termios saved{};
+    if (isatty(in) && tcgetattr(in, &saved) == 0) {
+        termios raw = saved;
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(in, TCSANOW, &raw);
+        char c = 0;
+        while (read(in, &c, 1) < 0) {
+        }
+        tcsetattr(in, TCSANOW, &saved);
+        return;
+    }
+    char c = 0;
+    while (read(in, &c, 1) < 0) {
+    }
+}
+
+void demoInit() {
+    say("\tBass Version Check...\n");
+    if (audioGetVersion() != audioVersion) std::exit(-1);
+    say("\tBass Init...\n");
+    // There is no foreground window to hand over here; the library ignores it anyway.
+    if (!audioInit(audioDefaultDevice, audioRate, audioInitFlags, nullptr)) std::exit(-2);
+    say("\tBass Start...\n");
+    audioStart();
+    say("\tInit Font...\n");
+    initFont();
+    say("\tInit TC...\n");
+    tcSetTitle("ombix");
+    tcOpen(frameWidth, frameHeight);
+    tcInitSurfaces();
+    for (int i = 0; i < framePixels; ++i) framebuffer[i] = 0;
+    tcPresent();
+    say("\tInit Times...\n");
+    initTimeline();
+}
+
+void loadAssets(ShowState* s) {
+    say("i2a:\n");
+    for (int k = 0; k < lineObjectCount; ++k) {
+        s->lineObjects[k] = i2aLoad(mediaLineObject(k), mediaLineObjectBudgets[k]);
+    }
+    say("\tDone...\n");
+    say("flx:\n");
+    say("\tInit...\n");
+    for (FlxClip*& clip : s->clips) clip = nullptr;
+    for (int k = 0; k < mediaClipCount; ++k) s->clips[k] = flxLoad(mediaClip(k));
+    say("\tDone...\n");
+    say("titles:\n");
+    buildTitleMap(s->clips[titleClipIndex]);
+    say("\tDone...\n");
+}
+
+int runShow() {
+    say("Init:\n");
+    demoInit();
+    ShowState& s = showState;
+    s = ShowState{};
+    loadAssets(&s);
+    s.bgClipIndex = firstBackgroundClip;
+    s.bgClip = s.clips[firstBackgroundClip];
+
+    say("Loading 'ombix.mp3'...\n");
+    if (!createMusicStream(mediaMusic())) {
+        std::printf("BASS ERROR %d\n", static_cast<int>(audioErrorGetCode()));
+        std::fflush(stdout);
+        waitForConsoleKey();
+    }
+    streamLength = audioStreamGetLength(stream);
+    say("Starting sound...\n");
+    audioStreamPlay(stream);
+
+    s.sceneIndex = 0;
+    s.lastClipStep = 0.0f;
+    say("Starting Video...\n");
+    s.freezeFrames = 0;
+    s.tileFrames = 0;
+    s.frameNumber = 0;
+    s.escaped = false;
+    runPhaseOne(&s);
+    runPhaseTwo(&s);
+    runPhaseThree(&s);
+    tcClose();
+    return 0;
+}

@@ -1,0 +1,463 @@
+// The capture: the show's own driver on the headless display and the stepped audio clock. Every
+// presented frame reaches the sink below, which writes it out and then moves the clock to the
+// next frame's music position, so nothing is ever dropped and two runs give the same frames.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio.h"
+#include "audiostep.h"
+#include "capture.h"
+#include "display.h"
+#include "driver.h"
+#include "effects.h"
+#include "musicclock.h"
+#include "pngfile.h"
+#include "truecolor.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int thumbWidth = frameWidth / 4;
+constexpr int thumbHeight = frameHeight / 4;
+constexpr int labelHeight = 16;
+constexpr int sheetColumns = 8;
+constexpr PackedColor labelBackground = 0x00E8E8E8;
+
+struct Thumbnail {
+    int scene;
+    float time;
+    std::vector<PackedColor> pixels;
+};
+
+struct Encoder {
+    pid_t pid = -1;
+    int pipe = -1;
+    FILE* audio = nullptr;
+    uint64_t audioBytes = 0;
+    std::string videoPath;
+    std::string audioPath;
+};
+
+// The capture's state, one instance: the sink is called from inside the show's presents.
+struct Capture {
+    CaptureOptions options;
+    uint64_t firstFrame = 0;        // frames from here on are written
+    uint64_t endFrame = UINT64_MAX;  // and stop before this one
+    Encoder encoder;
+    std::vector<Thumbnail> thumbnails;
+    int lastScene = -1;
+    std::vector<uint8_t> pcm;
+    bool escapeQueued = false;
+    bool keyQueued = false;
+    uint64_t framesRendered = 0;
+    uint64_t framesWritten = 0;
+    std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point lastProgress;
+    bool terminal = false;
+    bool failed = false;
+};
+
+Capture capture;
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int) { interrupted = 1; }
+
+void fail(const std::string& message) {
+    std::fprintf(stderr, "ombix-capture: %s\n", message.c_str());
+    capture.failed = true;
+}
+
+bool findInPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a program with its arguments as given (no shell in between), in its own process group so
+// that Ctrl-C reaches only us and we can finish its file ourselves. With `input`, its standard
+// input is the write end of a pipe returned there.
+pid_t spawn(const std::vector<std::string>& args, int* input) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int fds[2] = {-1, -1};
+    if (input) {
+        if (pipe(fds) != 0) return -1;
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (input) {
+        close(fds[0]);
+        if (rc != 0) {
+            close(fds[1]);
+            return -1;
+        }
+        fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+        *input = fds[1];
+    }
+    return rc == 0 ? pid : -1;
+}
+
+bool waitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool writeAll(int fd, const void* data, size_t bytes) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (bytes > 0) {
+        const ssize_t n = write(fd, p, bytes);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        bytes -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string rateText(FrameRate rate) { return std::to_string(rate.num) + "/" + std::to_string(rate.den); }
+
+void putLe(std::vector<uint8_t>* out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A 44-byte WAV header for 16-bit stereo at 44,100 Hz with `bytes` of sound.
+std::vector<uint8_t> wavHeader(uint64_t bytes) {
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu - 36));
+    std::vector<uint8_t> h;
+    for (char c : std::string("RIFF")) h.push_back(static_cast<uint8_t>(c));
+    putLe(&h, data + 36, 4);
+    for (char c : std::string("WAVEfmt ")) h.push_back(static_cast<uint8_t>(c));
+    putLe(&h, 16, 4);
+    putLe(&h, 1, 2);
+    putLe(&h, 2, 2);
+    putLe(&h, audioRate, 4);
+    putLe(&h, audioBytesPerSecond, 4);
+    putLe(&h, 4, 2);
+    putLe(&h, 16, 2);
+    for (char c : std::string("data")) h.push_back(static_cast<uint8_t>(c));
+    putLe(&h, data, 4);
+    return h;
+}
+
+bool startEncoder() {
+    const CaptureOptions& o = capture.options;
+    Encoder& e = capture.encoder;
+    e.videoPath = o.out + ".video.mkv";
+    e.audioPath = o.out + ".audio.wav";
+    e.audio = std::fopen(e.audioPath.c_str(), "wb");
+    if (!e.audio) {
+        fail("cannot write " + e.audioPath + ": " + std::strerror(errno));
+        return false;
+    }
+    const std::vector<uint8_t> header = wavHeader(0);
+    std::fwrite(header.data(), 1, header.size(), e.audio);
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-f", "rawvideo", "-pix_fmt", "bgr0", "-s",
+                                     std::to_string(frameWidth) + "x" + std::to_string(frameHeight),
+                                     "-framerate", rateText(o.rate), "-i", "pipe:0", "-an"};
+    if (o.lossless) {
+        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"});
+    } else {
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt", "yuv420p"});
+    }
+    args.push_back(e.videoPath);
+    e.pid = spawn(args, &e.pipe);
+    if (e.pid < 0) {
+        fail("cannot start ffmpeg");
+        return false;
+    }
+    return true;
+}
+
+// Closes the video pipe, completes the WAV file and muxes both into the output. Runs also after
+// Ctrl-C, so that whatever was captured ends up as a playable file.
+bool finishEncoder() {
+    Encoder& e = capture.encoder;
+    if (e.pid < 0) return true;
+    close(e.pipe);
+    const bool videoOk = waitFor(e.pid);
+    e.pid = -1;
+    const std::vector<uint8_t> header = wavHeader(e.audioBytes);
+    std::fseek(e.audio, 0, SEEK_SET);
+    std::fwrite(header.data(), 1, header.size(), e.audio);
+    const bool audioOk = std::fclose(e.audio) == 0;
+    e.audio = nullptr;
+    if (!videoOk || !audioOk) {
+        fail("ffmpeg could not encode the video");
+        return false;
+    }
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-i", e.videoPath, "-i", e.audioPath, "-map", "0:v", "-map", "1:a",
+                                     "-c:v", "copy"};
+    if (capture.options.lossless) {
+        args.insert(args.end(), {"-c:a", "flac"});
+    } else {
+        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+    }
+    if (capture.options.out.size() >= 4 && capture.options.out.substr(capture.options.out.size() - 4) == ".mp4") {
+        args.insert(args.end(), {"-movflags", "+faststart"});
+    }
+    args.push_back(capture.options.out);
+    const pid_t mux = spawn(args, nullptr);
+    const bool ok = mux > 0 && waitFor(mux);
+    if (!ok) {
+        fail("ffmpeg could not write " + capture.options.out);
+        return false;
+    }
+    std::remove(e.videoPath.c_str());
+    std::remove(e.audioPath.c_str());
+    return true;
+}
+
+void addThumbnail(const uint32_t* pixels, int scene) {
+    Thumbnail t{scene, musicTime, std::vector<PackedColor>(thumbWidth * thumbHeight)};
+    for (int y = 0; y < thumbHeight; ++y) {
+        for (int x = 0; x < thumbWidth; ++x) {
+            uint32_t r = 0, g = 0, b = 0;
+            for (int dy = 0; dy < 4; ++dy) {
+                for (int dx = 0; dx < 4; ++dx) {
+                    const uint32_t p = pixels[(y * 4 + dy) * frameWidth + x * 4 + dx];
+                    r += (p >> 16) & 0xFF;
+                    g += (p >> 8) & 0xFF;
+                    b += p & 0xFF;
+                }
+            }
+            t.pixels[y * thumbWidth + x] = ((r / 16) << 16) | ((g / 16) << 8) | (b / 16);
+        }
+    }
+    capture.thumbnails.push_back(std::move(t));
+}
+
+// The labels are drawn with the show's own font, into a scratch frame once the show is over.
+bool writeContactSheet() {
+    const std::vector<Thumbnail>& cells = capture.thumbnails;
+    const int rows = std::max<int>(1, (static_cast<int>(cells.size()) + sheetColumns - 1) / sheetColumns);
+    const int cellHeight = thumbHeight + labelHeight;
+    const int width = sheetColumns * thumbWidth;
+    const int height = rows * cellHeight;
+    std::vector<PackedColor> sheet(static_cast<size_t>(width) * height, 0x00202020);
+    std::vector<PackedColor> scratch(framePixels);
+    PackedColor* const showFrame = framebuffer;
+    framebuffer = scratch.data();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int x0 = static_cast<int>(i % sheetColumns) * thumbWidth;
+        const int y0 = static_cast<int>(i / sheetColumns) * cellHeight;
+        for (int y = 0; y < thumbHeight; ++y) {
+            std::copy_n(&cells[i].pixels[y * thumbWidth], thumbWidth, &sheet[(y0 + y) * width + x0]);
+        }
+        std::fill(scratch.begin(), scratch.end(), labelBackground);
+        char label[64];
+        std::snprintf(label, sizeof label, "scene %d, %.2f s", cells[i].scene, static_cast<double>(cells[i].time));
+        drawText(label, 4, 0);
+        for (int y = 0; y < labelHeight; ++y) {
+            std::copy_n(&scratch[y * frameWidth], thumbWidth, &sheet[(y0 + thumbHeight + y) * width + x0]);
+        }
+    }
+    framebuffer = showFrame;
+    std::string error;
+    if (!writePng(capture.options.contactSheet, sheet.data(), width, height, width, &error)) {
+        fail(error);
+        return false;
+    }
+    return true;
+}
+
+void showProgress(bool last) {
+    if (capture.options.quiet) return;
+    const auto now = std::chrono::steady_clock::now();
+    const double sinceLast = std::chrono::duration<double>(now - capture.lastProgress).count();
+    if (!last && sinceLast < (capture.terminal ? 0.25 : 10.0)) return;
+    capture.lastProgress = now;
+    const double elapsed = std::chrono::duration<double>(now - capture.started).count();
+    const uint64_t musicFrames = frameAt(static_cast<double>(streamLength) / musicBytesPerSecond, capture.options.rate) + 1;
+    const uint64_t total = std::max<uint64_t>(1, std::min(capture.endFrame, musicFrames));
+    const uint64_t done = std::min(capture.framesRendered, total);
+    const double share = static_cast<double>(done) / static_cast<double>(total);
+    const double fps = elapsed > 0.0 ? static_cast<double>(done) / elapsed : 0.0;
+    const double left = fps > 0.0 ? static_cast<double>(total - done) / fps : 0.0;
+    char bar[31];
+    const int filled = static_cast<int>(share * 30.0);
+    for (int i = 0; i < 30; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[30] = '\0';
+    std::fprintf(stderr, "%s[%s] %llu/%llu frames %5.1f%% %6.1f fps %5.0f s left%s",
+                 capture.terminal ? "\r" : "", bar, static_cast<unsigned long long>(done),
+                 static_cast<unsigned long long>(total), share * 100.0, fps, left,
+                 capture.terminal && !last ? "" : "\n");
+    std::fflush(stderr);
+}
+
+bool finish() {
+    showProgress(true);
+    bool ok = finishEncoder();
+    if (!capture.options.contactSheet.empty()) ok = writeContactSheet() && ok;
+    return ok && !capture.failed;
+}
+
+[[noreturn]] void stopNow(int status) {
+    const bool ok = finish();
+    std::fflush(stdout);
+    std::exit(ok ? status : 1);
+}
+
+void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
+    const CaptureOptions& o = capture.options;
+    if (capture.encoder.pid >= 0) {
+        capture.pcm.resize(sliceBytes);
+        audioStreamReadPcm(stream, playPosition, capture.pcm.data(), sliceBytes);
+        if (!writeAll(capture.encoder.pipe, pixels, framePixels * sizeof(uint32_t)) ||
+            std::fwrite(capture.pcm.data(), 1, sliceBytes, capture.encoder.audio) != sliceBytes) {
+            fail("the encoder stopped taking frames");
+            stopNow(1);
+        }
+        capture.encoder.audioBytes += sliceBytes;
+    }
+    if (!o.pngDir.empty() && o.stills.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(k));
+        std::string error;
+        if (!writePng(o.pngDir + name, pixels, frameWidth, frameHeight, frameWidth, &error)) {
+            fail(error);
+            stopNow(1);
+        }
+    }
+    if (!o.contactSheet.empty() && showState.sceneIndex != capture.lastScene) {
+        capture.lastScene = showState.sceneIndex;
+        addThumbnail(pixels, showState.sceneIndex);
+    }
+    capture.framesWritten += 1;
+}
+
+void writeStills(const uint32_t* pixels, uint64_t k) {
+    for (double t : capture.options.stills) {
+        if (frameAt(t, capture.options.rate) != k) continue;
+        char name[48];
+        std::snprintf(name, sizeof name, "/still_%.3f.png", t);
+        std::string error;
+        if (!writePng(capture.options.pngDir + name, pixels, frameWidth, frameHeight, frameWidth, &error)) {
+            fail(error);
+            stopNow(1);
+        }
+    }
+}
+
+// Every presented frame. The first one is the black frame of the start-up, before the music.
+void onFrame(const uint32_t* pixels, int, int, uint64_t presented, void*) {
+    if (presented == 0) return;
+    const uint64_t k = presented - 1;
+    const FrameRate rate = capture.options.rate;
+    const uint32_t slice = framePosition(k + 1, rate) - framePosition(k, rate);
+    if (k >= capture.firstFrame && k < capture.endFrame) writeFrame(pixels, k, slice);
+    writeStills(pixels, k);
+    capture.framesRendered = k + 1;
+    showProgress(false);
+
+    if (interrupted) {
+        std::fprintf(stderr, "\nombix-capture: interrupted; finishing what was captured\n");
+        stopNow(130);
+    }
+    if (k + 1 >= capture.endFrame) stopNow(0);
+
+    // Keys are taken by the next frame's key check, which comes before its audio step.
+    const CaptureOptions& o = capture.options;
+    if (o.escapeAt >= 0.0 && !capture.escapeQueued && static_cast<double>(musicTime) >= o.escapeAt) {
+        headlessQueueKey(27, headlessFrameCount());
+        capture.escapeQueued = true;
+    }
+    if (o.keyAt >= 0.0 && !capture.keyQueued && static_cast<double>(musicTime) >= o.keyAt) {
+        headlessQueueKey(o.key, headlessFrameCount());
+        capture.keyQueued = true;
+    }
+    audioAdvance(slice);
+}
+
+bool prepareOutputs() {
+    const CaptureOptions& o = capture.options;
+    if (!o.out.empty() && !findInPath("ffmpeg")) {
+        fail("ffmpeg is not installed: it is needed for --out (Debian package: ffmpeg)");
+        return false;
+    }
+    if (!o.pngDir.empty()) {
+        if (mkdir(o.pngDir.c_str(), 0777) != 0 && errno != EEXIST) {
+            fail("cannot create " + o.pngDir + ": " + std::strerror(errno));
+            return false;
+        }
+        if (access(o.pngDir.c_str(), W_OK) != 0) {
+            fail("cannot write to " + o.pngDir + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    for (const std::string& path : {o.out, o.contactSheet}) {
+        if (path.empty()) continue;
+        FILE* probe = std::fopen(path.c_str(), "ab");
+        if (!probe) {
+            fail("cannot write " + path + ": " + std::strerror(errno));
+            return false;
+        }
+        std::fclose(probe);
+    }
+    return o.out.empty() || startEncoder();
+}
+
+}  // namespace
+
+int runCapture(const CaptureOptions& options) {
+    capture.options = options;
+    const FrameRate rate = options.rate;
+    capture.firstFrame = frameAt(options.from, rate);
+    if (frameTime(capture.firstFrame, rate) < options.from - 1e-9) capture.firstFrame += 1;
+    if (options.to >= 0.0) {
+        capture.endFrame = frameAt(options.to, rate);
+        if (frameTime(capture.endFrame, rate) < options.to - 1e-9) capture.endFrame += 1;
+    }
+    capture.terminal = isatty(STDERR_FILENO) != 0;
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!prepareOutputs()) return 1;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+
+    tcSetDisplayServices(headlessDisplayServices());
+    headlessSetFrameSink(onFrame, nullptr);
+    audioSelectBackend(AudioBackend::stepped);
+    capture.started = std::chrono::steady_clock::now();
+    capture.lastProgress = capture.started;
+    runShow();
+    return finish() ? 0 : 1;
+}

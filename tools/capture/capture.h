@@ -1,0 +1,45 @@
+// ombix-capture: the show rendered frame by frame on the headless display, each frame for an exact
+// music position, to video, PNG frames, stills and a contact sheet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FrameRate {
+    uint64_t num = 60;
+    uint64_t den = 1;
+};
+
+struct CaptureOptions {
+    FrameRate rate;
+    double from = 0.0;
+    double to = -1.0;          // below 0: to the end of the music
+    double escapeAt = -1.0;    // music time at which Escape is queued; below 0: never
+    double keyAt = -1.0;       // music time at which another key is queued; below 0: never
+    int key = ' ';
+    std::string out;           // .mp4 or .mkv through ffmpeg; empty: no video
+    bool lossless = false;
+    std::string pngDir;
+    std::vector<double> stills;
+    std::string contactSheet;
+    bool quiet = false;        // no progress
+};
+
+// Parses the command line. On a bad one returns false with a message; `help` is set for --help.
+bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help, std::string* error);
+std::string captureUsage();
+
+// "60", "30", "60000/1001".
+bool parseFrameRate(const std::string& text, FrameRate* rate);
+
+// The byte position of the music that frame k shows: k seconds-per-frame of sound, rounded down to
+// a whole sample frame. Cumulative, so the slices never drift from the picture.
+uint32_t framePosition(uint64_t k, FrameRate rate);
+
+// The frame showing at time t: the last frame that starts at or before t.
+uint64_t frameAt(double t, FrameRate rate);
+double frameTime(uint64_t k, FrameRate rate);
+
+// Runs the whole capture; returns the exit status.
+int runCapture(const CaptureOptions& options);

@@ -1,0 +1,171 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "capture.h"
+
+namespace {
+
+bool parseSeconds(const std::string& text, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0) return false;
+    *value = v;
+    return true;
+}
+
+bool parseCount(const std::string& text, uint64_t* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno != 0 || v == 0 || v > 1000000) return false;
+    *value = v;
+    return true;
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+bool parseFrameRate(const std::string& text, FrameRate* rate) {
+    const size_t slash = text.find('/');
+    FrameRate r;
+    if (slash == std::string::npos) {
+        if (!parseCount(text, &r.num)) return false;
+        r.den = 1;
+    } else if (!parseCount(text.substr(0, slash), &r.num) || !parseCount(text.substr(slash + 1), &r.den)) {
+        return false;
+    }
+    // Below one frame a second or above a thousand there is nothing sensible to capture.
+    if (r.num < r.den || r.num > 1000 * r.den) return false;
+    *rate = r;
+    return true;
+}
+
+std::string captureUsage() {
+    return
+        "usage: ombix-capture [options]\n"
+        "Renders the show frame by frame, each frame for an exact music position, and writes it out.\n"
+        "\n"
+        "  --fps RATE             frame rate: 60 (default), 30, 60000/1001, any N or N/D\n"
+        "  --from T               write frames from T seconds on (earlier frames are still rendered)\n"
+        "  --to T                 stop before T seconds (default: the end of the music)\n"
+        "  --escape-at T          press Escape at music time T (the closing phases follow)\n"
+        "  --key-at T             press a key at music time T (in phase one it prints the time;\n"
+        "                         in the closing phases it ends the show)\n"
+        "  --out FILE.mp4|.mkv    video with the music through ffmpeg: H.264 + AAC\n"
+        "  --lossless             with --out FILE.mkv: FFV1 + FLAC instead\n"
+        "  --png-dir DIR          numbered PNG frames in DIR (frame_000000.png, ...)\n"
+        "  --still T1,T2,...      with --png-dir: only the frames at these times (still_T.png)\n"
+        "  --contact-sheet FILE   a PNG grid of the first frame of every scene, labelled\n"
+        "  --quiet                no progress on standard error\n"
+        "  --help                 this text\n"
+        "\n"
+        "Times are seconds of the capture's own timeline (frame k is at k / RATE). The show's console\n"
+        "lines go to standard output, the capture's to standard error. Ctrl-C stops cleanly and\n"
+        "leaves a playable file.\n";
+}
+
+bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help, std::string* error) {
+    *help = false;
+    CaptureOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* v) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            *v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            *help = true;
+            return true;
+        } else if (arg == "--lossless") {
+            o.lossless = true;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (arg == "--fps") {
+            if (!value(&v)) return false;
+            if (!parseFrameRate(v, &o.rate)) {
+                *error = "--fps takes N or N/D between 1 and 1000 frames a second, not '" + v + "'";
+                return false;
+            }
+        } else if (arg == "--from" || arg == "--to" || arg == "--escape-at" || arg == "--key-at") {
+            if (!value(&v)) return false;
+            double t = 0.0;
+            if (!parseSeconds(v, &t)) {
+                *error = arg + " takes a time in seconds, not '" + v + "'";
+                return false;
+            }
+            (arg == "--from" ? o.from : arg == "--to" ? o.to : arg == "--escape-at" ? o.escapeAt : o.keyAt) = t;
+        } else if (arg == "--out") {
+            if (!value(&o.out)) return false;
+            if (!endsWith(o.out, ".mp4") && !endsWith(o.out, ".mkv")) {
+                *error = "--out writes .mp4 or .mkv files, not '" + o.out + "'";
+                return false;
+            }
+        } else if (arg == "--png-dir") {
+            if (!value(&o.pngDir)) return false;
+        } else if (arg == "--contact-sheet") {
+            if (!value(&o.contactSheet)) return false;
+        } else if (arg == "--still") {
+            if (!value(&v)) return false;
+            std::stringstream list(v);
+            std::string item;
+            while (std::getline(list, item, ',')) {
+                double t = 0.0;
+                if (!parseSeconds(item, &t)) {
+                    *error = "--still takes times in seconds separated by commas, not '" + v + "'";
+                    return false;
+                }
+                o.stills.push_back(t);
+            }
+            if (o.stills.empty()) {
+                *error = "--still needs at least one time";
+                return false;
+            }
+        } else {
+            *error = "unknown option '" + arg + "'";
+            return false;
+        }
+    }
+    if (o.lossless && !endsWith(o.out, ".mkv")) {
+        *error = "--lossless needs --out FILE.mkv";
+        return false;
+    }
+    if (!o.stills.empty() && o.pngDir.empty()) {
+        *error = "--still needs --png-dir DIR";
+        return false;
+    }
+    if (o.to >= 0.0 && o.to <= o.from) {
+        *error = "--to must lie after --from";
+        return false;
+    }
+    if (o.out.empty() && o.pngDir.empty() && o.contactSheet.empty()) {
+        *error = "nothing to write: give --out, --png-dir or --contact-sheet";
+        return false;
+    }
+    *options = o;
+    return true;
+}
+
+uint32_t framePosition(uint64_t k, FrameRate rate) {
+    const uint64_t bytes = k * 176400u * rate.den / rate.num;
+    return static_cast<uint32_t>(bytes & ~uint64_t{3});
+}
+
+uint64_t frameAt(double t, FrameRate rate) {
+    return static_cast<uint64_t>(std::floor(t * static_cast<double>(rate.num) / static_cast<double>(rate.den) + 1e-9));
+}
+
+double frameTime(uint64_t k, FrameRate rate) {
+    return static_cast<double>(k) * static_cast<double>(rate.den) / static_cast<double>(rate.num);
+}
