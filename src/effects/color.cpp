@@ -1,5 +1,4 @@
 #include "effects.h"
-#include "pixelspan.h"
 
 namespace {
 
@@ -23,14 +22,6 @@ PackedColor blendColor(PackedColor a, PackedColor b, float w) {
     return packColor(blendChannel(red(a), red(b), w), blendChannel(green(a), green(b), w),
                      blendChannel(blue(a), blue(b), w));
 }
-
-PackedColor averageColor(PackedColor a, PackedColor b) {
-    return packColor(static_cast<int32_t>((red(a) + red(b)) >> 1),
-                     static_cast<int32_t>((green(a) + green(b)) >> 1),
-                     static_cast<int32_t>((blue(a) + blue(b)) >> 1));
-}
-
-PackedColor scaleColor(PackedColor c, int32_t f) { return scalePixel(c, static_cast<uint32_t>(f)); }
 
 PackedColor addQuarterColor(PackedColor c, int32_t k) {
     const uint32_t uk = static_cast<uint32_t>(k);

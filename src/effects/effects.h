@@ -10,8 +10,20 @@
 // Colour arithmetic. Only bits 0..23 of an input colour are read; results have a zero top byte.
 PackedColor packColor(int32_t r, int32_t g, int32_t b);
 PackedColor blendColor(PackedColor a, PackedColor b, float w);
-PackedColor averageColor(PackedColor a, PackedColor b);
-PackedColor scaleColor(PackedColor c, int32_t f);
+// These two run for every pixel of the glow lines and the background: defined here so that every
+// caller can inline them.
+inline PackedColor averageColor(PackedColor a, PackedColor b) {
+    // Each channel is the mean rounded down; the masks keep the halves from borrowing across.
+    return ((a & 0x00FEFEFEu) >> 1) + ((b & 0x00FEFEFEu) >> 1) + (a & b & 0x00010101u);
+}
+
+// Two lanes, red-and-blue and green, each one 32-bit multiply that wraps; the shift is logical.
+inline PackedColor scaleColor(PackedColor c, int32_t f) {
+    const uint32_t uf = static_cast<uint32_t>(f);
+    const uint32_t redBlue = (((c & 0x00FF00FFu) * uf) >> 8) & 0x00FF00FFu;
+    const uint32_t greenLane = (((c & 0x0000FF00u) * uf) >> 8) & 0x0000FF00u;
+    return redBlue + greenLane;
+}
 PackedColor addQuarterColor(PackedColor c, int32_t k);
 
 // Mosaic title map: 84 layers of 32 x 24 cells, one cell per 20 x 20 block of the frame.

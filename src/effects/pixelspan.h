@@ -4,14 +4,10 @@
 
 #include <cstdint>
 
+#include "effects.h"
 #include "shared.h"
 
-// Red-and-blue and green each take one 32-bit multiply; the products wrap and the shift is logical.
-inline PackedColor scalePixel(PackedColor c, uint32_t f) {
-    const uint32_t redBlue = (((c & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    const uint32_t greenLane = (((c & 0x0000FF00u) * f) >> 8) & 0x0000FF00u;
-    return redBlue + greenLane;
-}
+inline PackedColor scalePixel(PackedColor c, uint32_t f) { return scaleColor(c, static_cast<int32_t>(f)); }
 
 // One instruction-set flavour of the run operations; both give scalePixel's result bit for bit.
 struct ScaleKernels {
