@@ -57,16 +57,20 @@ TEST_F(TcRoutineTest, GeneralConversionOfSinglePixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pixel << " -> " << c.expected);
-        useFrame(1, 1, {c.pixel});
+        // Nine pixels: eight go through the routines' wide steps, the last one on its own.
+        constexpr int width = 9;
+        useFrame(width, 1, std::vector<PackedColor>(width, c.pixel));
         useMasks(c.masks.red, c.masks.green, c.masks.blue);
-        uint32_t out = 0xDEADBEEF;
         if (c.bits == 16) {
-            tcConvert16(&out, 2);
-            EXPECT_EQ(out & 0xFFFF, c.expected);
-            EXPECT_EQ(out >> 16, 0xDEADu);
+            std::vector<uint16_t> out(width + 1, 0xDEAD);
+            tcConvert16(out.data(), width * 2);
+            EXPECT_EQ(std::count(out.begin(), out.end() - 1, c.expected), width);
+            EXPECT_EQ(out.back(), 0xDEAD);
         } else {
-            tcConvert32(&out, 4);
-            EXPECT_EQ(out, c.expected);
+            std::vector<uint32_t> out(width + 1, 0xDEADBEEF);
+            tcConvert32(out.data(), width * 4);
+            EXPECT_EQ(std::count(out.begin(), out.end() - 1, c.expected), width);
+            EXPECT_EQ(out.back(), 0xDEADBEEF);
         }
     }
 }
@@ -96,10 +100,12 @@ std::vector<PackedColor> testPixels(int count) {
 }
 
 TEST_F(TcRoutineTest, PackingGivesTheGeneral565PixelsLeftFirst) {
-    constexpr int width = 10;
+    constexpr int width = 34;  // sixteen pairs in wide steps, one on its own
     constexpr int height = 3;
     constexpr int pitch = width * 2 + 6;
-    useFrame(width, height, testPixels(width * height));
+    std::vector<PackedColor> pixels = testPixels(width * height);
+    std::copy_n(std::begin({0x00FFFFFFu, 0xFFFFFFFFu, 0x00F8FCF8u, 0x00070307u, 0x00808080u, 0u}), 6, pixels.begin());
+    useFrame(width, height, pixels);
     useMasks(rgb565.red, rgb565.green, rgb565.blue);
     std::vector<uint8_t> general(pitch * height, 0x5A);
     std::vector<uint8_t> packed(pitch * height, 0x5A);
