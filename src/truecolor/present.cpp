@@ -2,6 +2,7 @@
 // frame straight into the visible primary surface, centred, in the screen's own pixel format.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tcinternal.h"
@@ -50,6 +51,29 @@ inline __m128i convertPixels(__m128i p, const ChannelVector& r, const ChannelVec
     return _mm_add_epi32(_mm_add_epi32(red, green), blue);
 }
 
+// For 16-bit screens only the low half of a converted pixel is kept, so the wide steps make it in
+// the high half instead, where an arithmetic shift then sign-extends it for the saturating pack.
+// A component lifted by `lift` and moved down by the mask's shift, then up by 16, is one net shift
+// left or right; the bits either way loses lie outside the mask moved up by 16.
+struct HighChannel {
+    __m128i left;
+    __m128i right;
+    __m128i mask;
+};
+
+HighChannel highChannelOf(Channel c, int lift) {
+    const int net = lift + 16 - static_cast<int>(c.shift);
+    return {_mm_cvtsi32_si128(std::max(net, 0)), _mm_cvtsi32_si128(std::max(-net, 0)),
+            _mm_set1_epi32(static_cast<int>(c.mask << 16))};
+}
+
+inline __m128i convertPixelsHigh(__m128i p, const HighChannel& r, const HighChannel& g, const HighChannel& b) {
+    const __m128i red = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, r.left), r.right), r.mask);
+    const __m128i green = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, g.left), g.right), g.mask);
+    const __m128i blue = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, b.left), b.right), b.mask);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(red, green), blue), 16);
+}
+
 // Four pixels in 5:6:5, each value sign-extended from its 16 bits so that a saturating pack keeps
 // it whole. Red and blue take one multiply-add: their top five bits kept, blue sits at bits 3..7 of
 // each pixel's low 16-bit half and red at bits 3..7 of the high half, and blue + 2^11 x red puts red
@@ -59,12 +83,6 @@ inline __m128i pack565Pixels(__m128i p) {
     const __m128i redBlue = _mm_madd_epi16(_mm_and_si128(p, _mm_set1_epi32(0x00F800F8)), _mm_set1_epi32(0x08000001));
     const __m128i green = _mm_and_si128(_mm_slli_epi32(p, 11), _mm_set1_epi32(0x07E00000));
     return _mm_srai_epi32(_mm_or_si128(_mm_slli_epi32(redBlue, 13), green), 16);
-}
-
-// The low 16 bits of eight 32-bit lanes, in order: sign-extended first so that the saturating pack
-// keeps them as they are.
-inline __m128i lowHalves(__m128i low, __m128i high) {
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16), _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
 }
 
 inline __m128i load(const PackedColor* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -123,9 +141,9 @@ void tcConvert16(void* destination, int32_t pitch) {
     const Channel r = channel(s.redMask, s.redShift);
     const Channel g = channel(s.greenMask, s.greenShift);
     const Channel b = channel(s.blueMask, s.blueShift);
-    const ChannelVector rv = vectorOf(r);
-    const ChannelVector gv = vectorOf(g);
-    const ChannelVector bv = vectorOf(b);
+    const HighChannel rh = highChannelOf(r, 8);
+    const HighChannel gh = highChannelOf(g, 16);
+    const HighChannel bh = highChannelOf(b, 24);
     const int32_t width = s.fbWidth;
     const int32_t height = s.fbHeight;
     auto* row = static_cast<uint8_t*>(destination);
@@ -134,8 +152,8 @@ void tcConvert16(void* destination, int32_t pitch) {
         auto* out = reinterpret_cast<uint16_t*>(row);
         int32_t x = 0;
         for (; x + 8 <= width; x += 8) {
-            store(out + x, lowHalves(convertPixels(load(source + x), rv, gv, bv),
-                                     convertPixels(load(source + x + 4), rv, gv, bv)));
+            store(out + x, _mm_packs_epi32(convertPixelsHigh(load(source + x), rh, gh, bh),
+                                           convertPixelsHigh(load(source + x + 4), rh, gh, bh)));
         }
         for (; x < width; ++x) out[x] = static_cast<uint16_t>(convertPixel(source[x], r, g, b));
     }

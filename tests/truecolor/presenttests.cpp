@@ -99,6 +99,33 @@ std::vector<PackedColor> testPixels(int count) {
     return pixels;
 }
 
+// The routines take most pixels in wide steps and the rest one by one; both must agree for any
+// screen format, including masks that reach past 16 bits on a 16-bit screen.
+TEST_F(TcRoutineTest, WideStepsAgreeWithSinglePixels) {
+    const Masks formats[] = {rgb565, rgb555, rgb888, {0xFF, 0xFF00, 0xFF0000}, {0xFF0000, 0xFF00, 0xFF00FF},
+                             {0x000F, 0x00F0, 0x0F00}, {0xFFFF0000, 0x3FF, 0}, {0x7C00, 0x03E0, 0x03E0}};
+    constexpr int width = 24;
+    const std::vector<PackedColor> pixels = testPixels(width);
+    for (const Masks& m : formats) {
+        SCOPED_TRACE(testing::Message() << std::hex << m.red << "," << m.green << "," << m.blue);
+        useFrame(width, 1, pixels);
+        useMasks(m.red, m.green, m.blue);
+        std::vector<uint16_t> wide16(width);
+        std::vector<uint32_t> wide32(width);
+        tcConvert16(wide16.data(), width * 2);
+        tcConvert32(wide32.data(), width * 4);
+        for (int x = 0; x < width; ++x) {
+            useFrame(1, 1, {pixels[static_cast<size_t>(x)]});
+            uint16_t one16 = 0;
+            uint32_t one32 = 0;
+            tcConvert16(&one16, 2);
+            tcConvert32(&one32, 4);
+            EXPECT_EQ(wide16[static_cast<size_t>(x)], one16) << "pixel " << x;
+            EXPECT_EQ(wide32[static_cast<size_t>(x)], one32) << "pixel " << x;
+        }
+    }
+}
+
 TEST_F(TcRoutineTest, PackingGivesTheGeneral565PixelsLeftFirst) {
     constexpr int width = 34;  // sixteen pairs in wide steps, one on its own
     constexpr int height = 3;
