@@ -1,5 +1,8 @@
 // Presentation: the window path copies the bitmap to the window; the fullscreen path writes the
 // frame straight into the visible primary surface, centred, in the screen's own pixel format.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "tcinternal.h"
@@ -31,6 +34,61 @@ inline uint32_t pack565(uint32_t p) {
     return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
 }
 
+// The same conversion four pixels at a time (SSE2 is part of every x86-64).
+struct ChannelVector {
+    __m128i mask;
+    __m128i shift;
+};
+
+ChannelVector vectorOf(Channel c) {
+    return {_mm_set1_epi32(static_cast<int>(c.mask)), _mm_cvtsi32_si128(static_cast<int>(c.shift))};
+}
+
+inline __m128i convertPixels(__m128i p, const ChannelVector& r, const ChannelVector& g, const ChannelVector& b) {
+    const __m128i red = _mm_and_si128(_mm_srl_epi32(_mm_slli_epi32(p, 8), r.shift), r.mask);
+    const __m128i green = _mm_and_si128(_mm_srl_epi32(_mm_slli_epi32(p, 16), g.shift), g.mask);
+    const __m128i blue = _mm_and_si128(_mm_srl_epi32(_mm_slli_epi32(p, 24), b.shift), b.mask);
+    return _mm_add_epi32(_mm_add_epi32(red, green), blue);
+}
+
+// For 16-bit screens only the low half of a converted pixel is kept, so the wide steps make it in
+// the high half instead, where an arithmetic shift then sign-extends it for the saturating pack.
+// A component lifted by `lift` and moved down by the mask's shift, then up by 16, is one net shift
+// left or right; the bits either way loses lie outside the mask moved up by 16.
+struct HighChannel {
+    __m128i left;
+    __m128i right;
+    __m128i mask;
+};
+
+HighChannel highChannelOf(Channel c, int lift) {
+    const int net = lift + 16 - static_cast<int>(c.shift);
+    return {_mm_cvtsi32_si128(std::max(net, 0)), _mm_cvtsi32_si128(std::max(-net, 0)),
+            _mm_set1_epi32(static_cast<int>(c.mask << 16))};
+}
+
+inline __m128i convertPixelsHigh(__m128i p, const HighChannel& r, const HighChannel& g, const HighChannel& b) {
+    const __m128i red = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, r.left), r.right), r.mask);
+    const __m128i green = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, g.left), g.right), g.mask);
+    const __m128i blue = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, b.left), b.right), b.mask);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(red, green), blue), 16);
+}
+
+// Four pixels in 5:6:5, each value sign-extended from its 16 bits so that a saturating pack keeps
+// it whole. Red and blue take one multiply-add: their top five bits kept, blue sits at bits 3..7 of
+// each pixel's low 16-bit half and red at bits 3..7 of the high half, and blue + 2^11 x red puts red
+// eleven bits above blue. Moved up by 13 and with green beside them, the 5:6:5 value fills bits
+// 16..31, and the arithmetic shift brings it down.
+inline __m128i pack565Pixels(__m128i p) {
+    const __m128i redBlue = _mm_madd_epi16(_mm_and_si128(p, _mm_set1_epi32(0x00F800F8)), _mm_set1_epi32(0x08000001));
+    const __m128i green = _mm_and_si128(_mm_slli_epi32(p, 11), _mm_set1_epi32(0x07E00000));
+    return _mm_srai_epi32(_mm_or_si128(_mm_slli_epi32(redBlue, 13), green), 16);
+}
+
+inline __m128i load(const PackedColor* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
 }  // namespace
 
 void tcCopyRow(void* destination, const void* source, int32_t byteCount) {
@@ -51,12 +109,11 @@ void tcCopyRow(void* destination, const void* source, int32_t byteCount) {
 }
 
 void tcCopyRows32(void* destination, int32_t pitch) {
-    const TcState& s = tcState;
+    const int32_t width = tcState.fbWidth;
+    const int32_t height = tcState.fbHeight;
     auto* row = static_cast<uint8_t*>(destination);
     const PackedColor* source = framebuffer;
-    for (int32_t y = 0; y < s.fbHeight; ++y, row += pitch, source += s.fbWidth) {
-        tcCopyRow(row, source, s.fbWidth * 4);
-    }
+    for (int32_t y = 0; y < height; ++y, row += pitch, source += width) tcCopyRow(row, source, width * 4);
 }
 
 void tcConvert32(void* destination, int32_t pitch) {
@@ -64,11 +121,18 @@ void tcConvert32(void* destination, int32_t pitch) {
     const Channel r = channel(s.redMask, s.redShift);
     const Channel g = channel(s.greenMask, s.greenShift);
     const Channel b = channel(s.blueMask, s.blueShift);
+    const ChannelVector rv = vectorOf(r);
+    const ChannelVector gv = vectorOf(g);
+    const ChannelVector bv = vectorOf(b);
+    const int32_t width = s.fbWidth;
+    const int32_t height = s.fbHeight;
     auto* row = static_cast<uint8_t*>(destination);
     const PackedColor* source = framebuffer;
-    for (int32_t y = 0; y < s.fbHeight; ++y, row += pitch) {
+    for (int32_t y = 0; y < height; ++y, row += pitch, source += width) {
         auto* out = reinterpret_cast<uint32_t*>(row);
-        for (int32_t x = 0; x < s.fbWidth; ++x) out[x] = convertPixel(*source++, r, g, b);
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) store(out + x, convertPixels(load(source + x), rv, gv, bv));
+        for (; x < width; ++x) out[x] = convertPixel(source[x], r, g, b);
     }
 }
 
@@ -77,11 +141,21 @@ void tcConvert16(void* destination, int32_t pitch) {
     const Channel r = channel(s.redMask, s.redShift);
     const Channel g = channel(s.greenMask, s.greenShift);
     const Channel b = channel(s.blueMask, s.blueShift);
+    const HighChannel rh = highChannelOf(r, 8);
+    const HighChannel gh = highChannelOf(g, 16);
+    const HighChannel bh = highChannelOf(b, 24);
+    const int32_t width = s.fbWidth;
+    const int32_t height = s.fbHeight;
     auto* row = static_cast<uint8_t*>(destination);
     const PackedColor* source = framebuffer;
-    for (int32_t y = 0; y < s.fbHeight; ++y, row += pitch) {
+    for (int32_t y = 0; y < height; ++y, row += pitch, source += width) {
         auto* out = reinterpret_cast<uint16_t*>(row);
-        for (int32_t x = 0; x < s.fbWidth; ++x) out[x] = static_cast<uint16_t>(convertPixel(*source++, r, g, b));
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            store(out + x, _mm_packs_epi32(convertPixelsHigh(load(source + x), rh, gh, bh),
+                                           convertPixelsHigh(load(source + x + 4), rh, gh, bh)));
+        }
+        for (; x < width; ++x) out[x] = static_cast<uint16_t>(convertPixel(source[x], r, g, b));
     }
 }
 
@@ -89,9 +163,13 @@ void tcPack565(void* destination, int32_t pitch, int32_t width, int32_t height) 
     auto* row = static_cast<uint8_t*>(destination);
     const PackedColor* source = framebuffer;
     const int32_t pairs = width / 2;
-    for (int32_t y = 0; y < height; ++y, row += pitch) {
-        for (int32_t i = 0; i < pairs; ++i, source += 2) {
-            const uint32_t word = pack565(source[0]) | pack565(source[1]) << 16;
+    for (int32_t y = 0; y < height; ++y, row += pitch, source += 2 * pairs) {
+        int32_t i = 0;
+        for (; i + 4 <= pairs; i += 4) {
+            store(row + 4 * i, _mm_packs_epi32(pack565Pixels(load(source + 2 * i)), pack565Pixels(load(source + 2 * i + 4))));
+        }
+        for (; i < pairs; ++i) {
+            const uint32_t word = pack565(source[2 * i]) | pack565(source[2 * i + 1]) << 16;
             std::memcpy(row + 4 * i, &word, 4);
         }
     }

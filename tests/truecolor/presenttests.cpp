@@ -57,16 +57,20 @@ TEST_F(TcRoutineTest, GeneralConversionOfSinglePixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pixel << " -> " << c.expected);
-        useFrame(1, 1, {c.pixel});
+        // Nine pixels: eight go through the routines' wide steps, the last one on its own.
+        constexpr int width = 9;
+        useFrame(width, 1, std::vector<PackedColor>(width, c.pixel));
         useMasks(c.masks.red, c.masks.green, c.masks.blue);
-        uint32_t out = 0xDEADBEEF;
         if (c.bits == 16) {
-            tcConvert16(&out, 2);
-            EXPECT_EQ(out & 0xFFFF, c.expected);
-            EXPECT_EQ(out >> 16, 0xDEADu);
+            std::vector<uint16_t> out(width + 1, 0xDEAD);
+            tcConvert16(out.data(), width * 2);
+            EXPECT_EQ(std::count(out.begin(), out.end() - 1, c.expected), width);
+            EXPECT_EQ(out.back(), 0xDEAD);
         } else {
-            tcConvert32(&out, 4);
-            EXPECT_EQ(out, c.expected);
+            std::vector<uint32_t> out(width + 1, 0xDEADBEEF);
+            tcConvert32(out.data(), width * 4);
+            EXPECT_EQ(std::count(out.begin(), out.end() - 1, c.expected), width);
+            EXPECT_EQ(out.back(), 0xDEADBEEF);
         }
     }
 }
@@ -95,11 +99,40 @@ std::vector<PackedColor> testPixels(int count) {
     return pixels;
 }
 
+// The routines take most pixels in wide steps and the rest one by one; both must agree for any
+// screen format, including masks that reach past 16 bits on a 16-bit screen.
+TEST_F(TcRoutineTest, WideStepsAgreeWithSinglePixels) {
+    const Masks formats[] = {rgb565, rgb555, rgb888, {0xFF, 0xFF00, 0xFF0000}, {0xFF0000, 0xFF00, 0xFF00FF},
+                             {0x000F, 0x00F0, 0x0F00}, {0xFFFF0000, 0x3FF, 0}, {0x7C00, 0x03E0, 0x03E0}};
+    constexpr int width = 24;
+    const std::vector<PackedColor> pixels = testPixels(width);
+    for (const Masks& m : formats) {
+        SCOPED_TRACE(testing::Message() << std::hex << m.red << "," << m.green << "," << m.blue);
+        useFrame(width, 1, pixels);
+        useMasks(m.red, m.green, m.blue);
+        std::vector<uint16_t> wide16(width);
+        std::vector<uint32_t> wide32(width);
+        tcConvert16(wide16.data(), width * 2);
+        tcConvert32(wide32.data(), width * 4);
+        for (int x = 0; x < width; ++x) {
+            useFrame(1, 1, {pixels[static_cast<size_t>(x)]});
+            uint16_t one16 = 0;
+            uint32_t one32 = 0;
+            tcConvert16(&one16, 2);
+            tcConvert32(&one32, 4);
+            EXPECT_EQ(wide16[static_cast<size_t>(x)], one16) << "pixel " << x;
+            EXPECT_EQ(wide32[static_cast<size_t>(x)], one32) << "pixel " << x;
+        }
+    }
+}
+
 TEST_F(TcRoutineTest, PackingGivesTheGeneral565PixelsLeftFirst) {
-    constexpr int width = 10;
+    constexpr int width = 34;  // sixteen pairs in wide steps, one on its own
     constexpr int height = 3;
     constexpr int pitch = width * 2 + 6;
-    useFrame(width, height, testPixels(width * height));
+    std::vector<PackedColor> pixels = testPixels(width * height);
+    std::copy_n(std::begin({0x00FFFFFFu, 0xFFFFFFFFu, 0x00F8FCF8u, 0x00070307u, 0x00808080u, 0u}), 6, pixels.begin());
+    useFrame(width, height, pixels);
     useMasks(rgb565.red, rgb565.green, rgb565.blue);
     std::vector<uint8_t> general(pitch * height, 0x5A);
     std::vector<uint8_t> packed(pitch * height, 0x5A);

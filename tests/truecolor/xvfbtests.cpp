@@ -200,6 +200,28 @@ TEST_F(Xvfb, TypedKeysMouseAndAClosedWindowReachTheLayer) {
     EXPECT_EQ(tcState.keyCount, 0);  // one close, one 27
 }
 
+TEST_F(Xvfb, ResizedWindowScalesThePictureAndTheMouse) {
+    const std::string window = openByClicking(450);
+    ASSERT_FALSE(window.empty());
+    tcInitSurfaces();
+    drawPattern();
+    helper = std::thread([&] {
+        run("xdotool windowsize --sync " + window + " 1280 960");
+        pauseFor(300);
+        run("xdotool mousemove --window " + window + " 640 480");
+        pauseFor(200);
+        run("xdotool key --clearmodifiers x");
+    });
+    EXPECT_EQ(presentUntilKey(), 'x');
+    helper.join();
+    EXPECT_EQ(geometryField(window, "Width"), 1280);
+    EXPECT_EQ(geometryField(window, "Height"), 960);
+    EXPECT_EQ(tcMouseX(), 320);
+    EXPECT_EQ(tcMouseY(), 240);
+    screenshot("resized");
+    tcClose();
+}
+
 TEST_F(Xvfb, ClosingTheSelectorEndsTheProgramWithStatusZero) {
     // A fresh process of its own, not a fork sharing an X connection an earlier case may have made.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -55,7 +55,8 @@ constexpr DisplayHandle hwndTop = 0;
 constexpr DisplayHandle hwndTopmost = -1;
 constexpr uint32_t swpShowWindow = 0x0040;
 
-// The frame a captioned window adds around its client area: outer size = client size + this.
+// The frame a captioned window adds around its client area: outer size = client size + this. A
+// window's client area also grows to hold its buttons.
 constexpr int captionFrameWidth = 10;
 constexpr int captionFrameHeight = 30;
 
@@ -140,7 +141,7 @@ struct DisplayServices {
                                   int width, int height, DisplayHandle parent, DisplayHandle instance);
     void (*showWindow)(DisplayHandle window);
     void (*setForegroundWindow)(DisplayHandle window);
-    void (*updateWindow)(DisplayHandle window);  // paints the window now
+    void (*updateWindow)(DisplayHandle window);  // paints the window now if it needs painting
     void (*setWindowText)(DisplayHandle window, const char* text);
     void (*setWindowPos)(DisplayHandle window, DisplayHandle insertAfter, int x, int y, int width, int height,
                          uint32_t flags);
