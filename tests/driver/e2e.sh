@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The real program in a real window (run under with-xvfb.sh): click "Windowed mode", see the
+# frames change, type a key and find its time line, press Escape and let the closing phases run
+# to the end of the music; then a second run closed from its window in the closing phases.
+# Usage: e2e.sh PATH/TO/ombix
+set -u
+ombix=$1
+work=$(mktemp -d)
+pid=""
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+export SDL_AUDIODRIVER=dummy
+
+fail() { echo "e2e: $*" >&2; echo "--- console:" >&2; cat "$work/out" >&2; exit 1; }
+
+wait_for() {  # wait_for SECONDS COMMAND...
+  local limit=$1; shift
+  for _ in $(seq $((limit * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+start_windowed() {
+  "$ombix" </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  wait_for 20 xdotool search --name "Select mode" >/dev/null || fail "no selector window"
+  local selector
+  selector=$(xdotool search --name "Select mode" | head -n1)
+  eval "$(xdotool getwindowgeometry --shell "$selector")"
+  # "Windowed mode" is the right-hand button of the client area.
+  xdotool mousemove $((X + 450)) $((Y + 10)) click 1
+  wait_for 30 grep -q "Starting Video" "$work/out" || fail "the show did not start"
+  wait_for 10 xdotool search --name "^ombix$" >/dev/null || fail "no show window"
+  window=$(xdotool search --name "^ombix$" | head -n1)
+}
+
+shot() {  # shot FILE: the show window's client area
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 640x480 -i "$DISPLAY+$X,$Y" \
+    -frames:v 1 -f rawvideo "$1" || fail "cannot grab the screen"
+}
+
+# First run: frames, a key, Escape, the end of the music.
+start_windowed
+# The first scene is black under the closed mosaic; the picture opens from 9.4 s of music on.
+sleep 11
+shot "$work/a.raw"; sleep 1; shot "$work/b.raw"
+cmp -s "$work/a.raw" "$work/b.raw" && fail "the picture did not change in a second"
+xdotool key --window "$window" a
+wait_for 10 grep -q "^time : [0-9]*\.[0-9]\{6\}$" "$work/out" || fail "no time line after a key"
+xdotool key --window "$window" Escape
+# Escape moves the music to 528.13 s; the rest plays in about 30 s.
+for _ in $(seq 900); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 90 s after Escape"
+wait "$pid"; status=$?; pid=""
+[[ $status -eq 0 ]] || fail "exit status $status after the music ended"
+
+# Second run: Escape, then close the window in the closing phases.
+start_windowed
+xdotool key --window "$window" Escape
+sleep 2
+wmctrl -i -c "$window"
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running after its window was closed"
+wait "$pid"; status=$?; pid=""
+[[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
+echo "e2e: ok"
