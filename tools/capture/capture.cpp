@@ -326,6 +326,10 @@ void showProgress(bool last) {
 
 bool finish() {
     showProgress(true);
+    std::fprintf(stderr, "ombix-capture: wrote %llu frames from frame %llu; the last at scene %d, music %.3f s\n",
+                 static_cast<unsigned long long>(capture.framesWritten),
+                 static_cast<unsigned long long>(capture.firstFrame), showState.sceneIndex,
+                 static_cast<double>(musicTime));
     bool ok = finishEncoder();
     if (!capture.options.contactSheet.empty()) ok = writeContactSheet() && ok;
     return ok && !capture.failed;

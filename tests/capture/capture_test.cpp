@@ -1,0 +1,272 @@
+// ombix-capture: its clock arithmetic in-process, and the program itself end to end.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "pngfile.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string buildDir() {
+    const char* dir = std::getenv("OMBIX_BUILD_DIR");
+    return dir ? dir : ".";
+}
+
+// Runs a program with its arguments (no shell), optionally with another PATH.
+Result run(std::vector<std::string> args, const char* path = nullptr) {
+    const std::string base = ::testing::TempDir() + "capture_" + std::to_string(getpid());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        if (path && std::string(*e).rfind("PATH=", 0) == 0) continue;
+        envStrings.emplace_back(*e);
+    }
+    if (path) envStrings.push_back(std::string("PATH=") + path);
+    std::vector<char*> env;
+    for (std::string& e : envStrings) env.push_back(e.data());
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Result r;
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = readFile(base + ".out");
+    r.err = readFile(base + ".err");
+    return r;
+}
+
+Result capture(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {buildDir() + "/ombix-capture", "--quiet"};
+    all.insert(all.end(), args.begin(), args.end());
+    return run(all);
+}
+
+struct Summary {
+    unsigned long long written = 0;
+    unsigned long long first = 0;
+    int scene = -1;
+    double music = 0.0;
+};
+
+Summary summaryOf(const Result& r) {
+    Summary s;
+    const size_t at = r.err.find("ombix-capture: wrote ");
+    if (at != std::string::npos) {
+        std::sscanf(r.err.c_str() + at, "ombix-capture: wrote %llu frames from frame %llu; the last at scene %d, music %lf",
+                    &s.written, &s.first, &s.scene, &s.music);
+    }
+    return s;
+}
+
+std::string scratchDir(const std::string& name) {
+    const std::string dir = ::testing::TempDir() + "capture_" + std::to_string(getpid()) + "_" + name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+TEST(CaptureClock, FramePositionsAreCumulativeWholeSampleFrames) {
+    struct Case {
+        FrameRate rate;
+        uint64_t frame;
+        uint32_t position;
+    };
+    const std::vector<Case> cases = {
+        {{60, 1}, 0, 0},       {{60, 1}, 1, 2940},        {{60, 1}, 60, 176400},
+        {{30, 1}, 1, 5880},    {{60000, 1001}, 1, 2940},  {{60000, 1001}, 2, 5884},
+        {{60000, 1001}, 60000, 176576400},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(framePosition(c.frame, c.rate), c.position) << c.rate.num << "/" << c.rate.den << " frame " << c.frame;
+    }
+    // Slices add up to the position: the sound never drifts from the picture.
+    const FrameRate ntsc{60000, 1001};
+    uint64_t sum = 0;
+    for (uint64_t k = 0; k < 10000; ++k) {
+        const uint32_t slice = framePosition(k + 1, ntsc) - framePosition(k, ntsc);
+        ASSERT_EQ(slice % 4, 0u);
+        ASSERT_TRUE(slice == 2940 || slice == 2944) << k;
+        sum += slice;
+    }
+    EXPECT_EQ(sum, framePosition(10000, ntsc));
+}
+
+TEST(CaptureClock, FrameRatesAndTimes) {
+    FrameRate r;
+    EXPECT_TRUE(parseFrameRate("60000/1001", &r));
+    EXPECT_EQ(r.num, 60000u);
+    EXPECT_EQ(r.den, 1001u);
+    for (const char* bad : {"", "0", "60/0", "abc", "-60", "1/2", "5000", "60/", "/2"}) {
+        EXPECT_FALSE(parseFrameRate(bad, &r)) << bad;
+    }
+    EXPECT_EQ(frameAt(1.0, {60, 1}), 60u);
+    EXPECT_EQ(frameAt(0.999, {60, 1}), 59u);
+    EXPECT_EQ(frameAt(frameTime(599, {60000, 1001}), {60000, 1001}), 599u);
+}
+
+TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--fps", "0", "--contact-sheet", "x.png"}, 2, "--fps"},
+        {{"--out", "x.avi"}, 2, ".mp4 or .mkv"},
+        {{"--still", "1,2"}, 2, "--png-dir"},
+        {{"--lossless", "--out", "x.mp4"}, 2, "--lossless"},
+        {{"--from", "5", "--to", "4", "--contact-sheet", "x.png"}, 2, "--to"},
+        {{}, 2, "nothing to write"},
+        {{"--bogus"}, 2, "unknown option"},
+        {{"--contact-sheet", "/nonexistent/dir/sheet.png"}, 1, "cannot write /nonexistent/dir/sheet.png"},
+    };
+    for (const Case& c : cases) {
+        const Result r = capture(c.args);
+        EXPECT_EQ(r.status, c.status) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    const Result help = capture({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--fps", "--from", "--to", "--escape-at", "--key-at", "--out", "--lossless", "--png-dir",
+                               "--still", "--contact-sheet"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Result noEncoder = run({buildDir() + "/ombix-capture", "--out", ::testing::TempDir() + "x.mp4"}, "/nonexistent");
+    EXPECT_EQ(noEncoder.status, 1);
+    EXPECT_NE(noEncoder.err.find("Debian package: ffmpeg"), std::string::npos) << noEncoder.err;
+}
+
+TEST(CaptureProgram, TwoCapturesOfARangeGiveTheSameFrames) {
+    const std::string a = scratchDir("a");
+    const std::string b = scratchDir("b");
+    ASSERT_EQ(capture({"--from", "120", "--to", "120.5", "--png-dir", a}).status, 0);
+    ASSERT_EQ(capture({"--from", "120", "--to", "120.5", "--png-dir", b}).status, 0);
+    int frames = 0;
+    for (const auto& entry : fs::directory_iterator(a)) {
+        const std::string name = entry.path().filename();
+        ASSERT_EQ(readFile(entry.path()), readFile(b + "/" + name)) << name;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30);
+}
+
+TEST(CaptureProgram, RangesCountFramesAtEachRate) {
+    const std::string sheet = ::testing::TempDir() + "range.png";
+    struct Case {
+        const char* fps;
+        const char* from;
+        const char* to;
+        unsigned long long written;
+        unsigned long long first;
+    };
+    // At 60000/1001 the frames in [50, 60) are 2998 ... 3596.
+    const std::vector<Case> cases = {{"60", "50", "60", 600, 3000}, {"60000/1001", "50", "60", 599, 2998},
+                                     {"30", "0", "2", 60, 0}};
+    for (const Case& c : cases) {
+        const Result r = capture({"--fps", c.fps, "--from", c.from, "--to", c.to, "--contact-sheet", sheet});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Summary s = summaryOf(r);
+        EXPECT_EQ(s.written, c.written) << c.fps;
+        EXPECT_EQ(s.first, c.first) << c.fps;
+    }
+}
+
+TEST(CaptureProgram, EscapeAtATimeReachesTheClosingPhases) {
+    const Result r = capture({"--escape-at", "30", "--from", "30", "--to", "30.5", "--contact-sheet",
+                              ::testing::TempDir() + "escape.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Summary s = summaryOf(r);
+    EXPECT_GE(s.scene, 80);
+    EXPECT_GT(s.music, 528.13);
+    EXPECT_NE(r.out.find("time : "), std::string::npos) << "the key check prints the time";
+}
+
+bool haveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
+
+TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = scratchDir("video");
+    const std::string mkv = dir + "/range.mkv";
+    const std::string mp4 = dir + "/range.mp4";
+    ASSERT_EQ(capture({"--from", "200", "--to", "201", "--out", mkv, "--lossless", "--still", "200.5",
+                       "--png-dir", dir}).status, 0);
+    ASSERT_EQ(capture({"--from", "200", "--to", "202", "--out", mp4}).status, 0);
+
+    const Result probe = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=width,height,r_frame_rate,codec_name", "-of", "csv=p=0", mp4});
+    EXPECT_EQ(probe.out, "h264,640,480,60/1\n");
+    const Result duration = run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", mp4});
+    EXPECT_NEAR(std::atof(duration.out.c_str()), 2.0, 0.05);
+
+    // One second at 60 fps is 60 slices of 2,940 bytes: 44,100 sample frames, decoded losslessly.
+    const std::string pcm = dir + "/audio.raw";
+    ASSERT_EQ(run({"ffmpeg", "-v", "error", "-i", mkv, "-map", "0:a", "-f", "s16le", pcm}).status, 0);
+    EXPECT_EQ(fs::file_size(pcm), 176400u);
+
+    // The still at 200.5 s is frame 30 of the video.
+    const std::string frame = dir + "/frame30.png";
+    ASSERT_EQ(run({"ffmpeg", "-v", "error", "-i", mkv, "-vf", "select=eq(n\\,30)", "-frames:v", "1", frame}).status, 0);
+    PngImage still;
+    PngImage fromVideo;
+    ASSERT_TRUE(readPng(dir + "/still_200.500.png", &still));
+    ASSERT_TRUE(readPng(frame, &fromVideo));
+    EXPECT_EQ(still.pixels, fromVideo.pixels);
+}
+
+TEST(CaptureProgram, ContactSheetHasACellForEveryScene) {
+    const std::string sheet = ::testing::TempDir() + "sheet.png";
+    const Result r = capture({"--fps", "5", "--contact-sheet", sheet});
+    ASSERT_EQ(r.status, 0) << r.err;
+    PngImage image;
+    ASSERT_TRUE(readPng(sheet, &image));
+    // 86 cells (scenes 0 to 85) of 160 x 136, eight to a row.
+    EXPECT_EQ(image.width, 1280);
+    EXPECT_EQ(image.height, 11 * 136);
+    auto labelled = [&](int cell) {
+        const int x = (cell % 8) * 160 + 80;
+        const int y = (cell / 8) * 136 + 128;
+        return image.pixels[static_cast<size_t>(y) * 1280 + x] != 0x202020;
+    };
+    EXPECT_TRUE(labelled(85));
+    EXPECT_FALSE(labelled(86));
+}
+
+}  // namespace
