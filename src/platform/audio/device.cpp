@@ -130,6 +130,8 @@ void restoreAlsa(const AlsaQuiet& quiet) {
 }
 
 bool openOnSdl(std::string* why) {
+    // Keep SIGINT and SIGTERM ending the program (see the display's start).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = std::string("no audio driver (") + SDL_GetError() + ")";
         return false;

@@ -265,6 +265,9 @@ void shutdown() {
 
 const char* start() {
     if (sdl.started) return nullptr;
+    // SDL would turn SIGINT and SIGTERM into a quit event that the show never reads; the default
+    // actions let Ctrl-C and kill end the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
