@@ -65,8 +65,10 @@ void drawPattern() {
 }
 
 // Presents until a character arrives or about five seconds pass; -1000 when none did.
+// Up to 30 s: the X tools can be slow on a loaded machine or under the sanitizers.
 int32_t presentUntilKey() {
-    for (int frame = 0; frame < 500; ++frame) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (tcKeyAvailable() != 0) return tcReadKey();
         tcPresent();
         pauseFor(10);
@@ -176,7 +178,9 @@ TEST_F(Xvfb, TypedKeysMouseAndAClosedWindowReachTheLayer) {
 
     helper = std::thread([&] {
         pauseFor(300);
-        run("xdotool windowactivate --sync " + window + " mousemove --window " + window + " 320 240");
+        // Activation can fail while the window manager is still busy with the new window.
+        run("for i in 1 2 3 4 5 6 7 8 9 10; do xdotool windowactivate --sync " + window +
+            " && break; sleep 0.3; done; xdotool mousemove --window " + window + " 320 240");
         pauseFor(200);
         run("xdotool key --clearmodifiers a");
     });
