@@ -1,0 +1,155 @@
+// ombix-soundtrack OUT.mp3 [--wav OUT.wav]: renders, masters and encodes the show's music.
+// ombix-soundtrack --spectrogram IN.mp3 OUT.png: draws the music with the cut marked.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "soundtrack.h"
+
+namespace {
+
+constexpr double targetLufs = -14.0;
+// The encoder overshoots peaks by a fraction of a decibel: the mix stays well under -1 dBTP.
+constexpr double ceilingDb = -2.3;
+constexpr double onsetWindow = 0.030;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+void putU32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+bool writeWav(const std::string& path, const std::vector<float>& interleaved) {
+    const uint32_t dataBytes = static_cast<uint32_t>(interleaved.size() * 2);
+    std::vector<uint8_t> out;
+    out.reserve(44 + dataBytes);
+    const char* riff = "RIFF";
+    out.insert(out.end(), riff, riff + 4);
+    putU32(&out, 36 + dataBytes);
+    const char* fmt = "WAVEfmt ";
+    out.insert(out.end(), fmt, fmt + 8);
+    putU32(&out, 16);
+    putU32(&out, 0x00020001);  // PCM, two channels
+    putU32(&out, soundRate);
+    putU32(&out, soundRate * 4);
+    putU32(&out, 0x00100004);  // four bytes a frame, 16 bits
+    const char* data = "data";
+    out.insert(out.end(), data, data + 4);
+    putU32(&out, dataBytes);
+    for (float v : interleaved) {
+        const long s = std::lround(std::max(-1.0f, std::min(1.0f, v)) * 32767.0f);
+        out.push_back(static_cast<uint8_t>(s & 0xFF));
+        out.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    }
+    return writeFile(path, out);
+}
+
+std::vector<float> toFloat(const std::vector<int16_t>& pcm) {
+    std::vector<float> out(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) out[i] = static_cast<float>(pcm[i]) / 32768.0f;
+    return out;
+}
+
+int drawSpectrogram(const std::string& mp3, const std::string& png) {
+    std::vector<uint8_t> bytes;
+    if (!readFile(mp3, &bytes)) {
+        std::printf("cannot read %s\n", mp3.c_str());
+        return 1;
+    }
+    const std::vector<float> sound = toFloat(decodeMp3(bytes.data(), bytes.size()));
+    std::string error;
+    if (!writeSpectrogram(png, sound.data(), static_cast<int64_t>(sound.size() / 2), timelineCues(), &error)) {
+        std::printf("cannot write %s: %s\n", png.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Decodes what the player will be handed and reports length, loudness, peaks and the cut.
+void reportStream(const std::vector<uint8_t>& stream) {
+    const std::vector<int16_t> pcm = decodeMp3(stream.data(), static_cast<size_t>(musicPlayedBytes));
+    const std::vector<float> sound = toFloat(pcm);
+    const int64_t frames = static_cast<int64_t>(sound.size() / 2);
+    const LoudnessReport loudness = measureLoudness(sound.data(), frames);
+    std::printf("\tplayed part decodes to %.3f s; %.2f LUFS, true peak %.2f dBTP, sample peak %.2f dBFS\n",
+                static_cast<double>(frames) / soundRate, loudness.integratedLufs, loudness.truePeakDb, loudness.samplePeakDb);
+    const std::vector<OnsetCheck> checks =
+        checkOnsets(onsetStrength(sound.data(), frames), distinctCueTimes(timelineCues()), onsetWindow);
+    const OnsetCheck* weakest = &checks[0];
+    double worstOffset = 0.0;
+    for (const OnsetCheck& c : checks) {
+        if (c.margin < weakest->margin) weakest = &c;
+        worstOffset = std::max(worstOffset, std::abs(c.offset));
+    }
+    std::printf("\t%zu cues: weakest onset %.1fx its surroundings at %.3f s; largest offset %.1f ms\n", checks.size(),
+                weakest->margin, weakest->time, worstOffset * 1000.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--spectrogram") == 0) return drawSpectrogram(argv[2], argv[3]);
+    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--wav") == 0)) {
+        std::printf("usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n       ombix-soundtrack --spectrogram IN.mp3 OUT.png\n");
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::printf("ombix soundtrack\n");
+    const int delay = measureCodecDelay();
+    if (delay < 0) {
+        std::printf("cannot measure the codec delay\n");
+        return 1;
+    }
+    std::printf("\tcodec delay %d samples (%.2f ms), header frame included\n", delay, 1000.0 * delay / soundRate);
+
+    // Exactly as many samples as the audio frames hold; the encoder's tail frames are dropped.
+    const int64_t frames = static_cast<int64_t>(musicAudioFrames) * mp3FrameSamples;
+    std::vector<float> sound;
+    renderSoundtrack(delay, frames, &sound);
+    std::printf("\trendered %.1f s of sound in %.1f s\n", static_cast<double>(frames) / soundRate, secondsSince(start));
+    masterMix(&sound, targetLufs, ceilingDb);
+    const LoudnessReport mastered = measureLoudness(sound.data(), frames);
+    std::printf("\tmastered: %.2f LUFS, true peak %.2f dBTP\n", mastered.integratedLufs, mastered.truePeakDb);
+    if (argc == 4 && !writeWav(argv[3], sound)) {
+        std::printf("cannot write %s\n", argv[3]);
+        return 1;
+    }
+
+    std::vector<uint8_t> stream;
+    EncodeReport encoded;
+    std::string error;
+    if (!encodeSoundtrack(sound.data(), frames, &stream, &encoded, &error)) {
+        std::printf("encoding failed: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("\tVBR quality %.2f, %d frames raised a bit-rate step, %d padded; %.1f kbit/s on average\n",
+                static_cast<double>(encoded.vbrQuality), encoded.raisedFrames, encoded.paddedFrames, encoded.averageKbps);
+    reportStream(stream);
+    if (!writeFile(argv[1], stream)) {
+        std::printf("cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("\twrote %s: %zu bytes in %.1f s\n", argv[1], stream.size(), secondsSince(start));
+    return 0;
+}
