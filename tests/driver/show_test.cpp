@@ -180,6 +180,27 @@ TEST(Show, AKeyOrAClosedWindowInTheClosingPhasesEndsTheShow) {
     EXPECT_GE(closed.frames.back().scene, 82) << "closed in phase three";
 }
 
+TEST(Show, AFreezeEventHoldsTheBackgroundForItsFramesAndTileFlashesCountDown) {
+    const ShowRun run = runHarness({"--step", tenthOfASecond});
+    // The first freeze entry (105.882 s) adds the next entry's 99 >> 3 = 12 frames.
+    size_t at = 0;
+    while (at < run.frames.size() && run.frames[at].time <= 105.882) ++at;
+    ASSERT_LT(at + 13, run.frames.size());
+    EXPECT_EQ(run.frames[at - 1].freeze, 0);
+    for (int held = 0; held <= 12; ++held) EXPECT_EQ(run.frames[at + held].freeze, 12 - held) << held;
+    // The tile entry at 80.2 s passes, then the three earlier entries behind it on the next three
+    // frames: +1, +2, +7, +5, and every frame that draws the field counts one down.
+    at = 0;
+    while (at < run.frames.size() && run.frames[at].time <= 80.2) ++at;
+    int tiles = run.frames[at - 1].tile;
+    for (int added : {1, 2, 7, 5}) {
+        tiles += added;
+        if (tiles > 0) tiles -= 1;
+        EXPECT_EQ(run.frames[at].tile, tiles) << "frame " << at;
+        ++at;
+    }
+}
+
 TEST(Show, TheSameClockStepsGiveTheSameFrames) {
     const ShowRun a = runHarness({"--step", "88200"});
     const ShowRun b = runHarness({"--step", "88200"});
