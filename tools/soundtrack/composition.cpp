@@ -384,7 +384,7 @@ const char* const introChords = "Am Am F F C C G G";
 const char* const groovedChords = "Am F C G";
 const char* const bridgeChords = "Dm G C F Dm E Am Am";
 const char* const climaxChords = "Am F G E Am F G Am Dm F G E F G Am Am";
-const char* const outroChords = "Am F C G Am F E Am";
+const char* const outroChords = "Am F C G Am F C G";
 
 // ---------------------------------------------------------------------------------------------
 // Rhythm: sixteen steps a bar, "x" strong, "o" soft.
@@ -430,7 +430,7 @@ enum class Style : uint8_t {
     closingIntro,
     closing,     // a lighter beat in C major, the closing theme on the bell
     last,        // pad and bell
-    outro,       // pad, bell arpeggio, slowly darker
+    outro,       // pad, soft bass and the first theme on the bell, slowly darker
     ending,      // the final chord
 };
 
@@ -678,6 +678,7 @@ void bassStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& 
         case Style::riseKick:
         case Style::breakdown:
         case Style::last:
+        case Style::outro:
         case Style::closingIntro:
             if (q == 0 || q % 16 == 0) playSteps(c, bass, p, static_cast<double>(chordLeft) - 0.3, root, 0.6f, -0.8f);
             break;
@@ -725,8 +726,8 @@ void padChord(Composer* c, const Section& s, int64_t p, const Chord& chord, int6
         case Style::stop:
         case Style::fill: velocity = 0.6f; break;
         case Style::outro:
-            bright = -1.5f * static_cast<float>(p - s.start) / static_cast<float>(std::max<int64_t>(1, s.end - s.start));
-            velocity = 0.8f;
+            bright = -1.0f * static_cast<float>(p - s.start) / static_cast<float>(std::max<int64_t>(1, s.end - s.start));
+            velocity = 0.85f;
             break;
         case Style::ending: velocity = 0.75f; bright = -0.5f; break;
         case Style::themeB:
@@ -798,6 +799,7 @@ Melody melodyFor(Style style) {
         case Style::finale: m.notes = parseMelody(themeB, &m.bars); break;
         case Style::bridge: m.notes = parseMelody(themeC, &m.bars); break;
         case Style::closing: m.notes = parseMelody(closingTheme, &m.bars); break;
+        case Style::outro: m.notes = parseMelody(themeA, &m.bars); break;
         default: break;
     }
     return m;
@@ -810,8 +812,8 @@ void melodyStep(Composer* c, const Section& s, const Melody& m, int64_t p, int64
     for (const MelodyNote& n : m.notes) {
         if (n.bar != bar || n.step != step || n.pitch < 0) continue;
         const double steps = std::min<double>(n.length, static_cast<double>(s.end - p)) - 0.25;
-        if (s.style == Style::breakdown || s.style == Style::closing) {
-            playSteps(c, bell, p, steps, static_cast<float>(n.pitch), 0.75f);
+        if (s.style == Style::breakdown || s.style == Style::closing || s.style == Style::outro) {
+            playSteps(c, bell, p, steps, static_cast<float>(n.pitch), s.style == Style::outro ? 0.6f : 0.75f);
         } else {
             playSteps(c, lead, p, steps, static_cast<float>(n.pitch), s.style == Style::finale ? 0.95f : 0.85f);
         }
@@ -834,13 +836,6 @@ void bellStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& 
             }
             break;
         }
-        case Style::outro:
-            if (q % 4 == 0) {
-                const int digit = static_cast<int>((q / 4) % 4);
-                const float fade = 1.0f - 0.6f * static_cast<float>(p - s.start) / static_cast<float>(std::max<int64_t>(1, s.end - s.start));
-                playSteps(c, bell, p, 4.0, static_cast<float>(v[static_cast<size_t>(digit % 3)] + 12 * (digit / 3)), 0.55f * fade);
-            }
-            break;
         default: break;
     }
 }

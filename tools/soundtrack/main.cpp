@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double targetLufs = -14.0;
+constexpr double targetLufs = -14.5;
 // The encoder overshoots peaks by a fraction of a decibel: the mix stays well under -1 dBTP.
 constexpr double ceilingDb = -2.3;
 constexpr double onsetWindow = 0.030;

@@ -22,7 +22,7 @@ constexpr int vbriOffset = 36;  // after the frame header and 32 bytes of (empty
 // this composition (the rest is made up by raised and padded frames). Dense, wide music does not
 // fit 92 kbit/s without a bit reservoir at the encoder's usual settings: the quality goes to the
 // noisy end of its range first, then the band narrows.
-constexpr float startQuality = 9.8f;
+constexpr float startQuality = 9.9f;
 constexpr float lowestQuality = 9.95f;
 constexpr int startLowpassHz = 12500;
 constexpr int lowpassStepHz = 500;
