@@ -52,7 +52,7 @@ std::vector<Track> makeTracks() {
     s.pitchDropTime = 0.07f;
     s.noiseLevel = 0.75f;
     s.noiseDecay = 0.28f;
-    s.unisonWidth = 0.1f;
+    s.unisonWidth = 0.15f;
     s.filterMode = FilterMode::highPass;
     s.cutoff = 160.0f;
     s.amp = {0.0008f, 0.32f, 0.0f, 0.06f};
@@ -64,7 +64,7 @@ std::vector<Track> makeTracks() {
 
     Patch& c = t[clap].patch;  // band-passed noise bursts
     c.noiseLevel = 1.0f;
-    c.unisonWidth = 0.15f;
+    c.unisonWidth = 0.25f;
     c.filterMode = FilterMode::bandPass;
     c.cutoff = 1350.0f;
     c.resonance = 0.35f;
@@ -78,28 +78,28 @@ std::vector<Track> makeTracks() {
     Patch& h = t[hat].patch;  // metal and noise, high-passed
     h.osc[0] = {Wave::metal, 0.0f, 0.0f, 0.55f};
     h.noiseLevel = 0.6f;
-    h.unisonWidth = 0.2f;
-    h.filterMode = FilterMode::highPass;
-    h.cutoff = 7200.0f;
-    h.resonance = 0.2f;
+    h.unisonWidth = 0.35f;
+    h.filterMode = FilterMode::bandPass;
+    h.cutoff = 9500.0f;
+    h.resonance = 0.3f;
     h.amp = {0.003f, 0.07f, 0.0f, 0.03f};
-    h.level = 0.28f;
+    h.level = 0.27f;
     t[hat].polyphony = 4;
     t[hat].bus = Bus::drums;
-    t[hat].pan = 0.22f;
+    t[hat].pan = 0.3f;
     t[hat].delaySend = 0.04f;
 
     t[openHat] = t[hat];
     t[openHat].patch.amp = {0.004f, 0.42f, 0.0f, 0.08f};
-    t[openHat].patch.cutoff = 6500.0f;
-    t[openHat].patch.level = 0.25f;
-    t[openHat].pan = -0.18f;
+    t[openHat].patch.cutoff = 8000.0f;
+    t[openHat].patch.level = 0.21f;
+    t[openHat].pan = -0.3f;
     t[openHat].reverbSend = 0.05f;
 
     Patch& cr = t[crash].patch;
     cr.osc[0] = {Wave::metal, 0.0f, 0.0f, 0.5f};
     cr.noiseLevel = 0.8f;
-    cr.unisonWidth = 0.35f;
+    cr.unisonWidth = 0.5f;
     cr.filterMode = FilterMode::highPass;
     cr.cutoff = 4200.0f;
     cr.resonance = 0.1f;
@@ -130,7 +130,7 @@ std::vector<Track> makeTracks() {
     im.pitchDropTime = 0.9f;
     im.noiseLevel = 0.7f;
     im.noiseDecay = 0.45f;
-    im.unisonWidth = 0.15f;
+    im.unisonWidth = 0.3f;
     im.filterMode = FilterMode::lowPass;
     im.cutoff = 1800.0f;
     im.amp = {0.0008f, 2.8f, 0.0f, 0.5f};
@@ -142,7 +142,7 @@ std::vector<Track> makeTracks() {
 
     Patch& r = t[riser].patch;  // noise swept upwards into a section
     r.noiseLevel = 1.0f;
-    r.unisonWidth = 0.3f;
+    r.unisonWidth = 0.5f;
     r.filterMode = FilterMode::bandPass;
     r.cutoff = 350.0f;
     r.resonance = 0.55f;
@@ -173,8 +173,8 @@ std::vector<Track> makeTracks() {
     p.osc[1] = {Wave::triangle, 12.0f, 7.0f, 0.35f};
     p.unison = 2;
     p.unisonCents = 12.0f;
-    p.unisonWidth = 0.3f;
-    p.cutoff = 1200.0f;
+    p.unisonWidth = 0.5f;
+    p.cutoff = 1000.0f;
     p.resonance = 0.12f;
     p.keyTrack = 0.3f;
     p.lfoRate = 0.17f;
@@ -201,14 +201,14 @@ std::vector<Track> makeTracks() {
     t[arp].delaySend = 0.32f;
     t[arp].reverbSend = 0.14f;
     t[arp].duck = 0.3f;
-    t[arp].pan = 0.08f;
+    t[arp].pan = 0.2f;
 
     Patch& l = t[lead].patch;  // saw and pulse with delayed vibrato
     l.osc[0] = {Wave::saw, 0.0f, 0.0f, 0.65f};
     l.osc[1] = {Wave::pulse, 12.0f, 4.0f, 0.22f, 0.4f};
-    l.unison = 3;
-    l.unisonCents = 11.0f;
-    l.unisonWidth = 0.2f;
+    l.unison = 2;
+    l.unisonCents = 9.0f;
+    l.unisonWidth = 0.3f;
     l.cutoff = 2300.0f;
     l.resonance = 0.18f;
     l.keyTrack = 0.5f;
@@ -227,19 +227,19 @@ std::vector<Track> makeTracks() {
     Patch& be = t[bell].patch;  // two-operator FM, its brightness dying away
     be.osc[0] = {Wave::sine, 0.0f, 0.0f, 1.0f};
     be.osc[1] = {Wave::sine, 21.69f, 0.0f, 1.0f, 0.5f, 1.4f};
-    be.fmIndex = 0.3f;
+    be.fmIndex = 0.2f;
     be.amp = {0.001f, 2.4f, 0.0f, 0.9f};
     be.level = 0.26f;
     t[bell].polyphony = 8;
     t[bell].reverbSend = 0.38f;
     t[bell].delaySend = 0.28f;
-    t[bell].pan = 0.12f;
+    t[bell].pan = -0.2f;
 
     Patch& st = t[stab].patch;  // a wide detuned chord hit
     st.osc[0] = {Wave::saw, 0.0f, 0.0f, 1.0f};
     st.unison = 4;
     st.unisonCents = 22.0f;
-    st.unisonWidth = 0.4f;
+    st.unisonWidth = 0.6f;
     st.cutoff = 2200.0f;
     st.resonance = 0.1f;
     st.envOctaves = 2.0f;
@@ -384,7 +384,7 @@ const char* const introChords = "Am Am F F C C G G";
 const char* const groovedChords = "Am F C G";
 const char* const bridgeChords = "Dm G C F Dm E Am Am";
 const char* const climaxChords = "Am F G E Am F G Am Dm F G E F G Am Am";
-const char* const outroChords = "Am F C G Am F E Am";
+const char* const outroChords = "Am F C G Am F C G";
 
 // ---------------------------------------------------------------------------------------------
 // Rhythm: sixteen steps a bar, "x" strong, "o" soft.
@@ -400,7 +400,7 @@ const char* const hatOffbeats = "..x...x...x...x.";
 const char* const bassRolling = ".xxx.xxx.xxx.xxo";
 const char* const bassOffbeat = "..x...x...x...x.";
 const char* const bassEights = "x.x.x.x.x.x.x.xo";
-const char* const arpUpDown = "0123432101234321";
+const char* const arpEights = "0.1.2.3.4.3.2.1.";
 const char* const arpSkip = "0213243502132435";
 const char* const arpSparse = "0.2.1.3.0.2.4.3.";
 
@@ -430,7 +430,7 @@ enum class Style : uint8_t {
     closingIntro,
     closing,     // a lighter beat in C major, the closing theme on the bell
     last,        // pad and bell
-    outro,       // pad, bell arpeggio, slowly darker
+    outro,       // pad, soft bass and the first theme on the bell, slowly darker
     ending,      // the final chord
 };
 
@@ -581,12 +581,17 @@ void drumStep(Composer* c, const Section& s, int64_t p, int64_t q, bool fillNow)
             break;
         case Style::groove:
         case Style::grooveSkip:
-        case Style::themeA:
-        case Style::themeASecond:
             kickPattern = kickFour;
             clapPattern = snareBack;
             hatPattern = hatEights;
             openPattern = hatOffbeats;
+            break;
+        case Style::themeA:
+        case Style::themeASecond:
+            // The theme gets room: closed hats only.
+            kickPattern = kickFour;
+            clapPattern = snareBack;
+            hatPattern = hatSixteens;
             break;
         case Style::themeB:
         case Style::finale:
@@ -673,6 +678,7 @@ void bassStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& 
         case Style::riseKick:
         case Style::breakdown:
         case Style::last:
+        case Style::outro:
         case Style::closingIntro:
             if (q == 0 || q % 16 == 0) playSteps(c, bass, p, static_cast<double>(chordLeft) - 0.3, root, 0.6f, -0.8f);
             break;
@@ -720,8 +726,8 @@ void padChord(Composer* c, const Section& s, int64_t p, const Chord& chord, int6
         case Style::stop:
         case Style::fill: velocity = 0.6f; break;
         case Style::outro:
-            bright = -1.5f * static_cast<float>(p - s.start) / static_cast<float>(std::max<int64_t>(1, s.end - s.start));
-            velocity = 0.8f;
+            bright = -1.0f * static_cast<float>(p - s.start) / static_cast<float>(std::max<int64_t>(1, s.end - s.start));
+            velocity = 0.85f;
             break;
         case Style::ending: velocity = 0.75f; bright = -0.5f; break;
         case Style::themeB:
@@ -733,8 +739,6 @@ void padChord(Composer* c, const Section& s, int64_t p, const Chord& chord, int6
     c->padVoicing = voiceChord(chord, c->padVoicing, 55, 76);
     const double length = timeAtStep(c->map, static_cast<double>(p + steps)) - stepTime(*c, p);
     for (int n : c->padVoicing) play(c, pad, stepTime(*c, p), length - 0.02, static_cast<float>(n), velocity, bright);
-    // The root an octave below the chord gives the pad its floor.
-    play(c, pad, stepTime(*c, p), length - 0.02, static_cast<float>(bassRoot(chord) + 12), velocity * 0.8f, bright);
 }
 
 void arpStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& chord) {
@@ -745,23 +749,21 @@ void arpStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& c
     switch (s.style) {
         case Style::rise:
         case Style::riseKick:
-            pattern = arpUpDown;
+            pattern = arpEights;
             bright = -1.6f + 1.0f * progress;
             velocity = 0.7f;
             break;
-        case Style::groove:
-        case Style::themeASecond: pattern = arpUpDown; break;
-        case Style::themeA:
-            pattern = arpUpDown;
-            velocity = 0.65f;
-            bright = -0.5f;
-            break;
-        case Style::grooveSkip:
+        case Style::groove: pattern = arpEights; break;
+        case Style::grooveSkip: pattern = arpSkip; break;
         case Style::themeB:
         case Style::finale:
-        case Style::climaxGroove: pattern = arpSkip; break;
+        case Style::climaxGroove:
+            pattern = arpSkip;
+            velocity = 0.6f;
+            bright = -0.4f;
+            break;
         case Style::build:
-            pattern = arpUpDown;
+            pattern = arpEights;
             bright = -1.5f + 2.2f * progress;
             break;
         case Style::closing:
@@ -775,7 +777,7 @@ void arpStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& c
     c->arpVoicing = voiceChord(chord, c->arpVoicing, 57, 72);
     const int digit = ch - '0';
     const int n = c->arpVoicing[static_cast<size_t>(digit % 3)] + 12 * (digit / 3);
-    playSteps(c, arp, p, 0.8, static_cast<float>(n), velocity, bright);
+    playSteps(c, arp, p, pattern == arpEights ? 1.6 : 0.8, static_cast<float>(n), velocity, bright);
 }
 
 struct Melody {
@@ -797,6 +799,7 @@ Melody melodyFor(Style style) {
         case Style::finale: m.notes = parseMelody(themeB, &m.bars); break;
         case Style::bridge: m.notes = parseMelody(themeC, &m.bars); break;
         case Style::closing: m.notes = parseMelody(closingTheme, &m.bars); break;
+        case Style::outro: m.notes = parseMelody(themeA, &m.bars); break;
         default: break;
     }
     return m;
@@ -809,8 +812,8 @@ void melodyStep(Composer* c, const Section& s, const Melody& m, int64_t p, int64
     for (const MelodyNote& n : m.notes) {
         if (n.bar != bar || n.step != step || n.pitch < 0) continue;
         const double steps = std::min<double>(n.length, static_cast<double>(s.end - p)) - 0.25;
-        if (s.style == Style::breakdown || s.style == Style::closing) {
-            playSteps(c, bell, p, steps, static_cast<float>(n.pitch), 0.75f);
+        if (s.style == Style::breakdown || s.style == Style::closing || s.style == Style::outro) {
+            playSteps(c, bell, p, steps, static_cast<float>(n.pitch), s.style == Style::outro ? 0.6f : 0.75f);
         } else {
             playSteps(c, lead, p, steps, static_cast<float>(n.pitch), s.style == Style::finale ? 0.95f : 0.85f);
         }
@@ -833,13 +836,6 @@ void bellStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& 
             }
             break;
         }
-        case Style::outro:
-            if (q % 4 == 0) {
-                const int digit = static_cast<int>((q / 4) % 4);
-                const float fade = 1.0f - 0.6f * static_cast<float>(p - s.start) / static_cast<float>(std::max<int64_t>(1, s.end - s.start));
-                playSteps(c, bell, p, 4.0, static_cast<float>(v[static_cast<size_t>(digit % 3)] + 12 * (digit / 3)), 0.55f * fade);
-            }
-            break;
         default: break;
     }
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double targetLufs = -14.0;
+constexpr double targetLufs = -14.5;
 // The encoder overshoots peaks by a fraction of a decibel: the mix stays well under -1 dBTP.
 constexpr double ceilingDb = -2.3;
 constexpr double onsetWindow = 0.030;
@@ -143,8 +143,9 @@ int main(int argc, char** argv) {
         std::printf("encoding failed: %s\n", error.c_str());
         return 1;
     }
-    std::printf("\tVBR quality %.2f, %d frames raised a bit-rate step, %d padded; %.1f kbit/s on average\n",
-                static_cast<double>(encoded.vbrQuality), encoded.raisedFrames, encoded.paddedFrames, encoded.averageKbps);
+    std::printf("\tVBR quality %.2f, low-pass %d Hz; %d frames raised a bit-rate step, %d padded; %.1f kbit/s on average\n",
+                static_cast<double>(encoded.vbrQuality), encoded.lowpassHz, encoded.raisedFrames, encoded.paddedFrames,
+                encoded.averageKbps);
     reportStream(stream);
     if (!writeFile(argv[1], stream)) {
         std::printf("cannot write %s\n", argv[1]);

@@ -18,9 +18,14 @@ constexpr int highestKbps = 160;
 constexpr int headerFrameKbps = 96;
 constexpr int tocEntries = 100;
 constexpr int vbriOffset = 36;  // after the frame header and 32 bytes of (empty) side information
-// VBR quality to start from: lands a little under the stream size for this composition; the
-// remaining bytes are made up by raised and padded frames.
-constexpr float startQuality = 8.4f;
+// Where the encoder starts: a quality and a band that land a little under the stream size for
+// this composition (the rest is made up by raised and padded frames). Dense, wide music does not
+// fit 92 kbit/s without a bit reservoir at the encoder's usual settings: the quality goes to the
+// noisy end of its range first, then the band narrows.
+constexpr float startQuality = 9.9f;
+constexpr float lowestQuality = 9.95f;
+constexpr int startLowpassHz = 12500;
+constexpr int lowpassStepHz = 500;
 // The final frames, where the player's cut falls, keep their size.
 constexpr int untouchedTail = 16;
 
@@ -59,7 +64,7 @@ uint32_t readU16(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 8) |
 
 uint32_t readU32(const uint8_t* p) { return (readU16(p) << 16) | readU16(p + 2); }
 
-lame_global_flags* openEncoder(float quality) {
+lame_global_flags* openEncoder(float quality, int lowpassHz) {
     lame_global_flags* gf = lame_init();
     lame_set_in_samplerate(gf, soundRate);
     lame_set_out_samplerate(gf, soundRate);
@@ -70,6 +75,8 @@ lame_global_flags* openEncoder(float quality) {
     lame_set_VBR_min_bitrate_kbps(gf, lowestKbps);
     lame_set_VBR_max_bitrate_kbps(gf, highestKbps);
     lame_set_quality(gf, 3);
+    // Left alone, the encoder narrows the band sharply above quality 8; the cymbals need air.
+    lame_set_lowpassfreq(gf, lowpassHz);
     // Every frame must carry all of its own data: the frames are resized and padded afterwards.
     lame_set_disable_reservoir(gf, 1);
     lame_set_bWriteVbrTag(gf, 0);
@@ -82,8 +89,9 @@ lame_global_flags* openEncoder(float quality) {
     return gf;
 }
 
-bool encodeRaw(const float* interleaved, int64_t frames, float quality, bool progress, std::vector<uint8_t>* out) {
-    lame_global_flags* gf = openEncoder(quality);
+bool encodeRaw(const float* interleaved, int64_t frames, float quality, int lowpassHz, bool progress,
+               std::vector<uint8_t>* out) {
+    lame_global_flags* gf = openEncoder(quality, lowpassHz);
     if (!gf) return false;
     constexpr int chunk = mp3FrameSamples * 64;
     std::vector<unsigned char> buffer(static_cast<size_t>(chunk) * 5 / 4 + 7200);
@@ -305,22 +313,27 @@ bool encodeSoundtrack(const float* interleaved, int64_t frames, std::vector<uint
     std::vector<uint8_t> raw;
     std::vector<PackedFrame> packed;
     float quality = startQuality;
-    for (int attempt = 0;; ++attempt) {
-        std::printf("\tVBR quality %.2f\n", static_cast<double>(quality));
-        if (!encodeRaw(interleaved, frames, quality, true, &raw)) {
+    int lowpassHz = startLowpassHz;
+    for (;;) {
+        std::printf("\tVBR quality %.2f, low-pass %d Hz\n", static_cast<double>(quality), lowpassHz);
+        if (!encodeRaw(interleaved, frames, quality, lowpassHz, true, &raw)) {
             *error = "the encoder failed";
             return false;
         }
         if (!takeFrames(raw, &packed, error)) return false;
         const int64_t missing = musicFramesBytes - framesTotal(packed);
         if (missing >= 0) break;
-        std::printf("\t%lld bytes too many; lowering the quality\n", static_cast<long long>(-missing));
-        if (attempt == 20) {
-            *error = "no quality fits the stream size";
+        std::printf("\t%lld bytes too many\n", static_cast<long long>(-missing));
+        if (quality + 0.1f <= lowestQuality) {
+            quality += 0.1f;
+        } else if (lowpassHz > 8000) {
+            lowpassHz -= lowpassStepHz;
+        } else {
+            *error = "no encoder setting fits the stream size";
             return false;
         }
-        quality += 0.1f;
     }
+    report->lowpassHz = lowpassHz;
     report->vbrQuality = quality;
     if (!growFrames(&packed, musicFramesBytes - framesTotal(packed), &report->raisedFrames, &report->paddedFrames)) {
         *error = "the frames cannot grow to the stream size";
@@ -375,7 +388,7 @@ int measureCodecDelay() {
         probe[static_cast<size_t>((click + k) * 2 + 1)] = v;
     }
     std::vector<uint8_t> raw;
-    if (!encodeRaw(probe.data(), frames, startQuality, false, &raw)) return -1;
+    if (!encodeRaw(probe.data(), frames, startQuality, startLowpassHz, false, &raw)) return -1;
     std::vector<uint8_t> stream(static_cast<size_t>(mp3FrameBytes(headerFrameKbps, false)), 0);
     stream[0] = 0xFF;
     stream[1] = 0xFB;

@@ -120,6 +120,7 @@ bool readVbriHeader(const uint8_t* frame, size_t size, VbriHeader* header);
 
 struct EncodeReport {
     float vbrQuality;
+    int lowpassHz;
     int raisedFrames;   // frames lifted one bit-rate step
     int paddedFrames;   // frames given the padding byte
     double averageKbps;
@@ -127,7 +128,8 @@ struct EncodeReport {
 
 // Encodes interleaved stereo with libmp3lame and packs the result into the catalogued stream:
 // VBRI header frame, musicAudioFrames self-contained audio frames, ID3v1 tag, musicStreamBytes in
-// all. Tries lower qualities until the frames fit. False with a reason in `error` otherwise.
+// all. Tries lower qualities, then narrower bands, until the frames fit. False with a reason in
+// `error` otherwise.
 bool encodeSoundtrack(const float* interleaved, int64_t frames, std::vector<uint8_t>* stream,
                       EncodeReport* report, std::string* error);
 

@@ -159,6 +159,23 @@ Biquad highPassBiquad(double cutoff, double q) {
     return b;
 }
 
+// A high shelf (gain in dB above the corner, Q of 0.707): the master's touch of air.
+Biquad highShelfBiquad(double corner, double gainDb) {
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double w = 2.0 * pi * corner / soundRate;
+    const double alpha = std::sin(w) / 2.0 * std::sqrt(2.0);
+    const double c = std::cos(w);
+    const double root = 2.0 * std::sqrt(a) * alpha;
+    const double a0 = (a + 1.0) - (a - 1.0) * c + root;
+    Biquad b;
+    b.b0 = a * ((a + 1.0) + (a - 1.0) * c + root) / a0;
+    b.b1 = -2.0 * a * ((a - 1.0) + (a + 1.0) * c) / a0;
+    b.b2 = a * ((a + 1.0) + (a - 1.0) * c - root) / a0;
+    b.a1 = 2.0 * ((a - 1.0) - (a + 1.0) * c) / a0;
+    b.a2 = ((a + 1.0) - (a - 1.0) * c - root) / a0;
+    return b;
+}
+
 inline float biquadRun(Biquad* b, int ch, float xf) {
     const double x = xf;
     const double y = b->b0 * x + b->z1[ch];
@@ -520,7 +537,7 @@ Reverb makeReverb(double seconds) {
     }
     r.outputCut[0] = onePole(120.0);
     r.outputCut[1] = onePole(120.0);
-    r.crossfeed = 0.8f;
+    r.crossfeed = 0.6f;
     return r;
 }
 
@@ -637,6 +654,7 @@ void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes,
     Compressor musicBus = makeCompressor(-14.0f, 2.0f, 0.01, 0.2, 1.5f);
     Compressor glue = makeCompressor(-8.0f, 1.5f, 0.02, 0.25, 0.0f);
     Biquad rumble = highPassBiquad(24.0, 0.707);
+    Biquad air = highShelfBiquad(9000.0, 3.5);
 
     interleaved->assign(static_cast<size_t>(frames) * 2, 0.0f);
     std::vector<float> busLeft[2], busRight[2];
@@ -727,8 +745,8 @@ void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes,
         for (int j = 0; j < n; ++j) {
             left[j] = busLeft[0][j] + busLeft[1][j] + returnLeft[0][j] + returnLeft[1][j];
             right[j] = busRight[0][j] + busRight[1][j] + returnRight[0][j] + returnRight[1][j];
-            left[j] = biquadRun(&rumble, 0, left[j]);
-            right[j] = biquadRun(&rumble, 1, right[j]);
+            left[j] = biquadRun(&air, 0, biquadRun(&rumble, 0, left[j]));
+            right[j] = biquadRun(&air, 1, biquadRun(&rumble, 1, right[j]));
         }
         compressorRun(&glue, left, right, n);
         float* out = interleaved->data() + chunkStart * 2;
