@@ -192,12 +192,12 @@ struct EnvState {
     int stage = 0;  // 0 attack, 1 decay and sustain, 2 release
 };
 
-void envAdvance(EnvState* e, const Envelope& spec, int samples, bool released) {
+void envAdvance(EnvState* e, const Envelope& shape, int samples, bool released) {
     if (released && e->stage < 2) e->stage = 2;
     const double n = samples;
     switch (e->stage) {
         case 0: {
-            e->level += static_cast<float>(n / (std::max(spec.attack, 1e-4f) * soundRate));
+            e->level += static_cast<float>(n / (std::max(shape.attack, 1e-4f) * soundRate));
             if (e->level >= 1.0f) {
                 e->level = 1.0f;
                 e->stage = 1;
@@ -205,11 +205,11 @@ void envAdvance(EnvState* e, const Envelope& spec, int samples, bool released) {
             break;
         }
         case 1: {
-            const double k = std::pow(decayPerSample(std::max(spec.decay, 1e-3f)), n);
-            e->level = static_cast<float>(spec.sustain + (e->level - spec.sustain) * k);
+            const double k = std::pow(decayPerSample(std::max(shape.decay, 1e-3f)), n);
+            e->level = static_cast<float>(shape.sustain + (e->level - shape.sustain) * k);
             break;
         }
-        default: e->level = static_cast<float>(e->level * std::pow(decayPerSample(std::max(spec.release, 1e-3f)), n));
+        default: e->level = static_cast<float>(e->level * std::pow(decayPerSample(std::max(shape.release, 1e-3f)), n));
     }
 }
 
@@ -245,7 +245,7 @@ struct VoiceScratch {
 
 float voiceTime(const Voice& v, int64_t sample) { return static_cast<float>(sample - v.start) / fs; }
 
-float oscLevelAt(const OscSpec& o, float t) {
+float oscLevelAt(const OscSettings& o, float t) {
     if (o.decay <= 0.0f) return o.level;
     return o.level * static_cast<float>(std::exp(-sixtyDb * static_cast<double>(t) / static_cast<double>(o.decay)));
 }
@@ -264,7 +264,7 @@ float pitchAt(const Patch& p, const Voice& v, float t) {
 
 // One oscillator of one unison copy over `n` samples into `out`, its frequency sliding
 // geometrically from `inc` by `slide` per sample; `fm` (when given) offsets the phase.
-void runOsc(const OscSpec& o, float* phase, float* metal, float inc, float slide, const float* fm, float* out, int n,
+void runOsc(const OscSettings& o, float* phase, float* metal, float inc, float slide, const float* fm, float* out, int n,
             float pulseWidth) {
     float t = *phase;
     switch (o.wave) {
@@ -384,7 +384,7 @@ void renderVoice(Voice* v, const Patch& p, int64_t blockStart, int n, float* lef
         const float gainRight = std::min(1.0f, 1.0f + side) / static_cast<float>(copies);
         const float* fm = nullptr;
         for (int k = 2; k >= 0; --k) {
-            const OscSpec& o = p.osc[k];
+            const OscSettings& o = p.osc[k];
             if (o.wave == Wave::off) continue;
             const float inc = baseHz * detune * semitoneRatio(o.semitones + o.cents * 0.01f) / fs;
             const float width = std::clamp(o.pulseWidth + p.pwmDepth * lfo, 0.05f, 0.95f);

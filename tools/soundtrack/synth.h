@@ -11,7 +11,7 @@ constexpr int controlBlock = 32;
 enum class Wave : uint8_t { off, sine, triangle, saw, pulse, metal };
 enum class FilterMode : uint8_t { lowPass, bandPass, highPass };
 
-struct OscSpec {
+struct OscSettings {
     Wave wave = Wave::off;
     float semitones = 0.0f;   // against the note
     float cents = 0.0f;
@@ -29,7 +29,7 @@ struct Envelope {
 };
 
 struct Patch {
-    OscSpec osc[3];
+    OscSettings osc[3];
     float fmIndex = 0.0f;         // oscillator 2 only modulates the phase of oscillator 1 (in turns)
     float noiseLevel = 0.0f;
     float noiseDecay = 0.0f;      // seconds to fall 60 dB; 0 holds the level
