@@ -110,8 +110,14 @@ void reportStream(const std::vector<uint8_t>& stream) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--spectrogram") == 0) return drawSpectrogram(argv[2], argv[3]);
-    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--wav") == 0)) {
-        std::printf("usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n       ombix-soundtrack --spectrogram IN.mp3 OUT.png\n");
+    const char* usage = "usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n       ombix-soundtrack --spectrogram IN.mp3 OUT.png\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option where the output belongs is a mistake, not a file name.
+    if ((argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--wav") == 0)) || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
