@@ -1,77 +1,24 @@
 // ombix-capture: its clock arithmetic in-process, and the program itself end to end.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture.h"
 #include "pngfile.h"
-
-extern char** environ;
+#include "runprogram.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = ProgramRun;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string buildDir() {
-    const char* dir = std::getenv("OMBIX_BUILD_DIR");
-    return dir ? dir : ".";
-}
-
-// Runs a program with its arguments (no shell), optionally with another PATH.
-Result run(std::vector<std::string> args, const char* path = nullptr) {
-    const std::string base = ::testing::TempDir() + "capture_" + std::to_string(getpid());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-        if (path && std::string(*e).rfind("PATH=", 0) == 0) continue;
-        envStrings.emplace_back(*e);
-    }
-    if (path) envStrings.push_back(std::string("PATH=") + path);
-    std::vector<char*> env;
-    for (std::string& e : envStrings) env.push_back(e.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Result r;
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    r.out = readFile(base + ".out");
-    r.err = readFile(base + ".err");
-    return r;
-}
+Result run(std::vector<std::string> args, const char* path = nullptr) { return runProgram(std::move(args), path); }
 
 Result capture(const std::vector<std::string>& args) {
     std::vector<std::string> all = {buildDir() + "/ombix-capture", "--quiet"};
@@ -182,7 +129,7 @@ TEST(CaptureProgram, TwoCapturesOfARangeGiveTheSameFrames) {
     int frames = 0;
     for (const auto& entry : fs::directory_iterator(a)) {
         const std::string name = entry.path().filename();
-        ASSERT_EQ(readFile(entry.path()), readFile(b + "/" + name)) << name;
+        ASSERT_EQ(readWholeFile(entry.path()), readWholeFile(b + "/" + name)) << name;
         ++frames;
     }
     EXPECT_EQ(frames, 30);

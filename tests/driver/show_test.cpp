@@ -1,18 +1,13 @@
 // The whole show end to end: the show harness runs the real entry sequence on the headless display
 // and the stepped clock, and these tests read its console, its exit status and its per-frame report.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "runprogram.h"
 
 namespace {
 
@@ -37,42 +32,11 @@ struct ShowRun {
     bool startupBlack = false;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string harnessPath() {
-    const char* dir = std::getenv("OMBIX_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/tests/show_harness";
-}
-
 ShowRun runHarness(const std::vector<std::string>& args) {
-    const std::string base = ::testing::TempDir() + "show_" + std::to_string(getpid());
-    const std::string outPath = base + ".out";
-    const std::string errPath = base + ".err";
-    std::vector<std::string> all = {harnessPath()};
+    std::vector<std::string> all = {buildDir() + "/tests/show_harness"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ShowRun run;
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
+    const ProgramRun program = runProgram(all);
+    ShowRun run{program.status, program.out, program.err, {}, false};
     std::istringstream lines(run.err);
     std::string line;
     while (std::getline(lines, line)) {
@@ -87,8 +51,6 @@ ShowRun runHarness(const std::vector<std::string>& args) {
             run.startupBlack = true;
         }
     }
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
     return run;
 }
 

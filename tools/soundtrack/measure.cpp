@@ -75,6 +75,9 @@ double truePeak(const float* x, int64_t frames, double samplePeak) {
     return peak;
 }
 
+
+}  // namespace
+
 void fft(std::vector<std::complex<double>>* data) {
     std::vector<std::complex<double>>& a = *data;
     const size_t n = a.size();
@@ -99,8 +102,6 @@ void fft(std::vector<std::complex<double>>* data) {
         }
     }
 }
-
-}  // namespace
 
 double integratedLoudness(const float* interleaved, int64_t frames) {
     const Biquad shelf = kShelf();

@@ -2,6 +2,7 @@
 // packed into an MPEG-1 Layer III stream of the exact size the media block reserves for it.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,9 @@ struct LoudnessReport {
 
 // EBU R128 integrated loudness of interleaved stereo, in LUFS.
 double integratedLoudness(const float* interleaved, int64_t frames);
+
+// In-place radix-2 FFT; the size must be a power of two.
+void fft(std::vector<std::complex<double>>* data);
 
 // EBU R128 integrated loudness (K-weighted, gated) and peaks of interleaved stereo.
 LoudnessReport measureLoudness(const float* interleaved, int64_t frames);
