@@ -194,17 +194,24 @@ TEST_F(TcTest, DisplayThatCannotStartEndsWithOneLine) {
     EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(252), "^TC: cannot open a display: no video device\n$");
 }
 
+// Without a display server SDL would fall back to an invisible window on its own; the show must say
+// there is no display instead of playing to nobody.
 TEST(TcSdl, NoDisplayAtAllEndsWithOneLine) {
-    EXPECT_EXIT(
-        {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            tcState = TcState{};
-            tcSetDisplayServices(sdlDisplayServices());
-            tcOpen(640, 480);
-        },
-        testing::ExitedWithCode(252), "^TC: cannot open a display: [^\n]+\n$");
+    for (const char* driver : {"x11", ""}) {
+        SCOPED_TRACE(driver);
+        EXPECT_EXIT(
+            {
+                unsetenv("DISPLAY");
+                unsetenv("WAYLAND_DISPLAY");
+                if (driver[0] != '\0') setenv("SDL_VIDEODRIVER", driver, 1);
+                else unsetenv("SDL_VIDEODRIVER");
+                tcState = TcState{};
+                tcSetDisplayServices(sdlDisplayServices());
+                tcOpen(640, 480);
+            },
+            // SDL's Wayland probe may print its own line first.
+            testing::ExitedWithCode(252), "(^|\n)TC: cannot open a display: [^\n]+\n$");
+    }
 }
 
 }  // namespace

@@ -276,6 +276,16 @@ const char* start() {
         SDL_Quit();
         return sdl.error.c_str();
     }
+    // With no display server SDL falls back to its invisible drivers, and the show would play to
+    // nobody; only a user who names one of them gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (asked == nullptr || asked[0] == '\0') &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        sdl.error = "no display found (DISPLAY and WAYLAND_DISPLAY are not set)";
+        SDL_Quit();
+        return sdl.error.c_str();
+    }
     SDL_AddEventWatch(watchResets, nullptr);
     SDL_StartTextInput();
     // Without the font the buttons are drawn without their labels; the selector still works.
