@@ -118,6 +118,18 @@ inline void copyCut(uint8_t* line, int lineLength, int x, int n, const uint8_t* 
     copyBytes(line + x, from, cut(lineLength, x, static_cast<size_t>(n)));
 }
 
+// A literal of n bytes at column x, cut at the line's end; the input moves past it. One that runs
+// past the input copies what there is and answers false: the clip ends there.
+inline bool copyLiteral(Input& in, uint8_t* line, int lineLength, int x, size_t n) {
+    if (!in.has(n)) {
+        copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
+        return false;
+    }
+    copyCut(line, lineLength, x, static_cast<int>(n), in.p);
+    in.skip(n);
+    return true;
+}
+
 // The first n (0..16) of 16 bytes, as a byte mask.
 inline __m128i firstBytes(size_t n) {
     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -201,12 +213,9 @@ int flxByteRunSized(const uint8_t* payload, size_t size, uint8_t* frame, int lin
                 x += c;
             } else if (c < 0) {
                 const int n = -c;
-                if (!in.has(static_cast<size_t>(n))) {
-                    copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
+                if (!copyLiteral(in, line, lineLength, x, static_cast<size_t>(n))) {
                     return 0;
                 }
-                copyCut(line, lineLength, x, n, in.p);
-                in.skip(static_cast<size_t>(n));
                 x += n;
             } else {
                 std::printf("Error in brun chunk!\n");
@@ -245,12 +254,9 @@ int flxDeltaLinesSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
             x += in.byte();
             const int c = static_cast<int8_t>(in.byte());
             if (c >= 0) {
-                if (!in.has(static_cast<size_t>(c))) {
-                    copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
+                if (!copyLiteral(in, line, lineLength, x, static_cast<size_t>(c))) {
                     return 0;
                 }
-                copyCut(line, lineLength, x, c, in.p);
-                in.skip(static_cast<size_t>(c));
                 x += c;
             } else {
                 if (!in.has(1)) {
@@ -301,13 +307,10 @@ int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
                 const size_t n = 2 * static_cast<size_t>(c);
                 if (room && n <= 16 && in.hasSpare(16, size)) {
                     blend16(line + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.p)), n);
-                } else if (!in.has(n)) {
-                    copyCut(line, lineLength, x, static_cast<int>(in.left), in.p);
+                    in.skip(n);
+                } else if (!copyLiteral(in, line, lineLength, x, n)) {
                     return 0;
-                } else {
-                    copyCut(line, lineLength, x, static_cast<int>(n), in.p);
                 }
-                in.skip(n);
                 x += static_cast<int>(n);
             } else {
                 if (!in.has(2)) {
