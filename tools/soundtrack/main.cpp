@@ -1,5 +1,5 @@
 // ombix-soundtrack OUT.mp3 [--wav OUT.wav]: renders, masters and encodes the show's music.
-// ombix-soundtrack --spectrogram IN.mp3 OUT.png: draws the music with the cut marked.
+// ombix-soundtrack --sonogram IN.mp3 OUT.png: draws the music with the cut marked.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -71,7 +71,7 @@ std::vector<float> toFloat(const std::vector<int16_t>& pcm) {
     return out;
 }
 
-int drawSpectrogram(const std::string& mp3, const std::string& png) {
+int drawSonogram(const std::string& mp3, const std::string& png) {
     std::vector<uint8_t> bytes;
     if (!readFile(mp3, &bytes)) {
         std::printf("cannot read %s\n", mp3.c_str());
@@ -79,7 +79,7 @@ int drawSpectrogram(const std::string& mp3, const std::string& png) {
     }
     const std::vector<float> sound = toFloat(decodeMp3(bytes.data(), bytes.size()));
     std::string error;
-    if (!writeSpectrogram(png, sound.data(), static_cast<int64_t>(sound.size() / 2), timelineCues(), &error)) {
+    if (!writeSonogram(png, sound.data(), static_cast<int64_t>(sound.size() / 2), timelineCues(), &error)) {
         std::printf("cannot write %s: %s\n", png.c_str(), error.c_str());
         return 1;
     }
@@ -109,8 +109,8 @@ void reportStream(const std::vector<uint8_t>& stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--spectrogram") == 0) return drawSpectrogram(argv[2], argv[3]);
-    const char* usage = "usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n       ombix-soundtrack --spectrogram IN.mp3 OUT.png\n";
+    if (argc == 4 && std::strcmp(argv[1], "--sonogram") == 0) return drawSonogram(argv[2], argv[3]);
+    const char* usage = "usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n       ombix-soundtrack --sonogram IN.mp3 OUT.png\n";
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(usage, stdout);
         return 0;

@@ -147,6 +147,6 @@ int measureCodecDelay();
 // ---------------------------------------------------------------------------------------------
 // The picture.
 
-// A spectrogram of interleaved stereo with the cue times marked, written as a PNG.
-bool writeSpectrogram(const std::string& path, const float* interleaved, int64_t frames,
+// A sonogram of interleaved stereo with the cue times marked, written as a PNG.
+bool writeSonogram(const std::string& path, const float* interleaved, int64_t frames,
                       const std::vector<Cue>& cues, std::string* error);

@@ -62,7 +62,7 @@ void drawText(std::vector<uint32_t>* image, int x, int y, const std::string& tex
 
 }  // namespace
 
-bool writeSpectrogram(const std::string& path, const float* interleaved, int64_t frames, const std::vector<Cue>& cues,
+bool writeSonogram(const std::string& path, const float* interleaved, int64_t frames, const std::vector<Cue>& cues,
                       std::string* error) {
     const double seconds = static_cast<double>(frames) / soundRate;
     std::vector<uint32_t> image(static_cast<size_t>(width * height), 0x000000);
