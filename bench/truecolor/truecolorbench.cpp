@@ -88,12 +88,12 @@ void present(benchmark::State& state) {
 // Opens the layer on the real display with the path already chosen, so there is no countdown.
 void openPath(bool fullscreen, bool sixteenBits) {
     tcState = TcState{};
-    tcSetDisplayServices(sdlDisplayServices());
+    tcSetDisplay(sdlDisplay());
     tcSetTitle("ombix bench");
     tcState.selectState = 1;
     tcState.fullscreen = fullscreen ? 1 : 0;
+    tcSetDepth(sixteenBits ? 16 : 32);
     tcOpen(frameWidth, frameHeight);
-    if (sixteenBits) tcState.displayModes[6].supported = 0;
     tcInitSurfaces();
     fillFrame(framebuffer);
 }

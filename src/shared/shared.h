@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstdint>
 
+// The pixel routines have SSE2 paths (and AVX2 ones where the CPU has it) on x86-64; every other
+// target, and a build configured with OMBIX_PORTABLE, takes their plain C++ paths, which give the
+// same bytes.
+#if defined(__x86_64__) && !defined(OMBIX_PORTABLE)
+#define OMBIX_X86_SIMD 1
+#else
+#define OMBIX_X86_SIMD 0
+#endif
+
 // 0x00RRGGBB: red in bits 16..23, green 8..15, blue 0..7.
 using PackedColor = uint32_t;
 

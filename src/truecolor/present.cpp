@@ -1,93 +1,91 @@
-// Presentation: the window path copies the bitmap to the window; the fullscreen path writes the
-// frame straight into the visible primary surface, centred, in the screen's own pixel format.
-#include <emmintrin.h>
-
-#include <algorithm>
+// Presentation: the window path hands the frame to the display as it is; the fullscreen path writes
+// it straight into the locked screen surface, centred, in the screen's own pixel format.
+#include <cstddef>
 #include <cstring>
 
+#include "pixelrows.h"
 #include "tcinternal.h"
 
 namespace {
 
-// One colour component's place in the screen format. A shift of 32 or more (an empty mask) moves
-// every bit out, so the component contributes nothing.
-struct Channel {
-    uint32_t mask;
-    uint32_t shift;
+struct Channels {
+    TcChannel r;
+    TcChannel g;
+    TcChannel b;
 };
 
-Channel channel(uint32_t mask, int32_t shift) {
-    if (shift < 0 || shift > 31) return {0, 0};
-    return {mask, static_cast<uint32_t>(shift)};
+Channels layerChannels() {
+    const TcState& s = tcState;
+    return {tcChannel(s.redMask, s.redShift), tcChannel(s.greenMask, s.greenShift), tcChannel(s.blueMask, s.blueShift)};
 }
 
-// Each component is lifted to the top of the word, then moved down onto its mask's top bit.
-inline uint32_t convertPixel(uint32_t p, Channel r, Channel g, Channel b) {
-    const uint32_t v = p << 8;
-    return ((v >> r.shift) & r.mask) + (((v << 8) >> g.shift) & g.mask) + (((v << 16) >> b.shift) & b.mask);
+const DisplayMode& chosenMode() { return tcState.displayModes[tcState.modeIndex]; }
+
+// Whether the locked surface is at least the chosen mode, in its depth, and the mode at least the
+// frame: a display that gave something else must not be written past.
+bool surfaceFitsMode(const ScreenLock& lock) {
+    const TcState& s = tcState;
+    const DisplayMode& mode = chosenMode();
+    const int64_t rowBytes = static_cast<int64_t>(mode.width) * (mode.bitsPerPixel / 8);
+    return mode.width >= s.fbWidth && mode.height >= s.fbHeight && lock.pixels != nullptr &&
+           lock.width >= mode.width && lock.height >= mode.height && lock.bitsPerPixel == mode.bitsPerPixel &&
+           lock.pitch >= rowBytes;
 }
 
-inline uint32_t pack565(uint32_t p) {
-    const uint32_t r = (p >> 16) & 0xFF;
-    const uint32_t g = (p >> 8) & 0xFF;
-    const uint32_t b = p & 0xFF;
-    return (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+// Zeroes the chosen mode's rows of the locked surface.
+void clearScreen(const ScreenLock& lock) {
+    const DisplayMode& mode = chosenMode();
+    const size_t rowBytes = static_cast<size_t>(mode.width) * static_cast<size_t>(mode.bitsPerPixel / 8);
+    auto* row = static_cast<uint8_t*>(lock.pixels);
+    for (int y = 0; y < mode.height; ++y, row += lock.pitch) std::memset(row, 0, rowBytes);
 }
 
-// The same conversion four pixels at a time (SSE2 is part of every x86-64).
-struct ChannelVector {
-    __m128i mask;
-    __m128i shift;
-};
-
-ChannelVector vectorOf(Channel c) {
-    return {_mm_set1_epi32(static_cast<int>(c.mask)), _mm_cvtsi32_si128(static_cast<int>(c.shift))};
+LockResult lockScreen(ScreenLock* lock) {
+    const Display& d = tcDisplay();
+    LockResult result = d.lockScreen(lock);
+    if (result == LockResult::lost) {
+        // Opening the screen again brings the surface back with undefined contents.
+        const DisplayMode& mode = chosenMode();
+        ScreenFormat format;
+        d.openScreen(ScreenRequest{true, {mode.width, mode.height, mode.bitsPerPixel}}, &format);
+        tcState.needsClear = 1;
+        result = d.lockScreen(lock);
+    }
+    return result;
 }
 
-inline __m128i convertPixels(__m128i p, const ChannelVector& r, const ChannelVector& g, const ChannelVector& b) {
-    const __m128i red = _mm_and_si128(_mm_srl_epi32(_mm_slli_epi32(p, 8), r.shift), r.mask);
-    const __m128i green = _mm_and_si128(_mm_srl_epi32(_mm_slli_epi32(p, 16), g.shift), g.mask);
-    const __m128i blue = _mm_and_si128(_mm_srl_epi32(_mm_slli_epi32(p, 24), b.shift), b.mask);
-    return _mm_add_epi32(_mm_add_epi32(red, green), blue);
+void presentFullscreen() {
+    const Display& d = tcDisplay();
+    TcState& s = tcState;
+    ScreenLock lock;
+    if (lockScreen(&lock) != LockResult::locked) return;
+    if (!surfaceFitsMode(lock)) {
+        d.unlockScreen();
+        return;
+    }
+    if (s.needsClear != 0) {
+        clearScreen(lock);
+        s.needsClear = 0;
+    }
+    const DisplayMode& mode = chosenMode();
+    const int32_t pitch = lock.pitch;
+    const int32_t bytesPerPixel = mode.bitsPerPixel / 8;
+    auto* destination = static_cast<uint8_t*>(lock.pixels) +
+                        static_cast<ptrdiff_t>((mode.height - s.fbHeight) / 2) * pitch +
+                        static_cast<ptrdiff_t>((mode.width - s.fbWidth) / 2) * bytesPerPixel;
+    if (mode.bitsPerPixel == 32) {
+        if (s.fastPath == 1) {
+            tcCopyRows32(destination, pitch);
+        } else {
+            tcConvert32(destination, pitch);
+        }
+    } else if (s.fastPath == 1) {
+        tcPack565(destination, pitch, s.fbWidth, s.fbHeight);
+    } else {
+        tcConvert16(destination, pitch);
+    }
+    d.unlockScreen();
 }
-
-// For 16-bit screens only the low half of a converted pixel is kept, so the wide steps make it in
-// the high half instead, where an arithmetic shift then sign-extends it for the saturating pack.
-// A component lifted by `lift` and moved down by the mask's shift, then up by 16, is one net shift
-// left or right; the bits either way loses lie outside the mask moved up by 16.
-struct HighChannel {
-    __m128i left;
-    __m128i right;
-    __m128i mask;
-};
-
-HighChannel highChannelOf(Channel c, int lift) {
-    const int net = lift + 16 - static_cast<int>(c.shift);
-    return {_mm_cvtsi32_si128(std::max(net, 0)), _mm_cvtsi32_si128(std::max(-net, 0)),
-            _mm_set1_epi32(static_cast<int>(c.mask << 16))};
-}
-
-inline __m128i convertPixelsHigh(__m128i p, const HighChannel& r, const HighChannel& g, const HighChannel& b) {
-    const __m128i red = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, r.left), r.right), r.mask);
-    const __m128i green = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, g.left), g.right), g.mask);
-    const __m128i blue = _mm_and_si128(_mm_srl_epi32(_mm_sll_epi32(p, b.left), b.right), b.mask);
-    return _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(red, green), blue), 16);
-}
-
-// Four pixels in 5:6:5, each value sign-extended from its 16 bits so that a saturating pack keeps
-// it whole. Red and blue take one multiply-add: their top five bits kept, blue sits at bits 3..7 of
-// each pixel's low 16-bit half and red at bits 3..7 of the high half, and blue + 2^11 x red puts red
-// eleven bits above blue. Moved up by 13 and with green beside them, the 5:6:5 value fills bits
-// 16..31, and the arithmetic shift brings it down.
-inline __m128i pack565Pixels(__m128i p) {
-    const __m128i redBlue = _mm_madd_epi16(_mm_and_si128(p, _mm_set1_epi32(0x00F800F8)), _mm_set1_epi32(0x08000001));
-    const __m128i green = _mm_and_si128(_mm_slli_epi32(p, 11), _mm_set1_epi32(0x07E00000));
-    return _mm_srai_epi32(_mm_or_si128(_mm_slli_epi32(redBlue, 13), green), 16);
-}
-
-inline __m128i load(const PackedColor* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-inline void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 }  // namespace
 
@@ -117,106 +115,42 @@ void tcCopyRows32(void* destination, int32_t pitch) {
 }
 
 void tcConvert32(void* destination, int32_t pitch) {
-    const TcState& s = tcState;
-    const Channel r = channel(s.redMask, s.redShift);
-    const Channel g = channel(s.greenMask, s.greenShift);
-    const Channel b = channel(s.blueMask, s.blueShift);
-    const ChannelVector rv = vectorOf(r);
-    const ChannelVector gv = vectorOf(g);
-    const ChannelVector bv = vectorOf(b);
-    const int32_t width = s.fbWidth;
-    const int32_t height = s.fbHeight;
+    const Channels c = layerChannels();
+    const TcRowKernels& rows = tcRows();
+    const int32_t width = tcState.fbWidth;
     auto* row = static_cast<uint8_t*>(destination);
     const PackedColor* source = framebuffer;
-    for (int32_t y = 0; y < height; ++y, row += pitch, source += width) {
-        auto* out = reinterpret_cast<uint32_t*>(row);
-        int32_t x = 0;
-        for (; x + 4 <= width; x += 4) store(out + x, convertPixels(load(source + x), rv, gv, bv));
-        for (; x < width; ++x) out[x] = convertPixel(source[x], r, g, b);
+    for (int32_t y = 0; y < tcState.fbHeight; ++y, row += pitch, source += width) {
+        rows.convert32(reinterpret_cast<uint32_t*>(row), source, width, c.r, c.g, c.b);
     }
 }
 
 void tcConvert16(void* destination, int32_t pitch) {
-    const TcState& s = tcState;
-    const Channel r = channel(s.redMask, s.redShift);
-    const Channel g = channel(s.greenMask, s.greenShift);
-    const Channel b = channel(s.blueMask, s.blueShift);
-    const HighChannel rh = highChannelOf(r, 8);
-    const HighChannel gh = highChannelOf(g, 16);
-    const HighChannel bh = highChannelOf(b, 24);
-    const int32_t width = s.fbWidth;
-    const int32_t height = s.fbHeight;
+    const Channels c = layerChannels();
+    const TcRowKernels& rows = tcRows();
+    const int32_t width = tcState.fbWidth;
     auto* row = static_cast<uint8_t*>(destination);
     const PackedColor* source = framebuffer;
-    for (int32_t y = 0; y < height; ++y, row += pitch, source += width) {
-        auto* out = reinterpret_cast<uint16_t*>(row);
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            store(out + x, _mm_packs_epi32(convertPixelsHigh(load(source + x), rh, gh, bh),
-                                           convertPixelsHigh(load(source + x + 4), rh, gh, bh)));
-        }
-        for (; x < width; ++x) out[x] = static_cast<uint16_t>(convertPixel(source[x], r, g, b));
+    for (int32_t y = 0; y < tcState.fbHeight; ++y, row += pitch, source += width) {
+        rows.convert16(reinterpret_cast<uint16_t*>(row), source, width, c.r, c.g, c.b);
     }
 }
 
 void tcPack565(void* destination, int32_t pitch, int32_t width, int32_t height) {
+    const TcRowKernels& rows = tcRows();
     auto* row = static_cast<uint8_t*>(destination);
     const PackedColor* source = framebuffer;
     const int32_t pairs = width / 2;
-    for (int32_t y = 0; y < height; ++y, row += pitch, source += 2 * pairs) {
-        int32_t i = 0;
-        for (; i + 4 <= pairs; i += 4) {
-            store(row + 4 * i, _mm_packs_epi32(pack565Pixels(load(source + 2 * i)), pack565Pixels(load(source + 2 * i + 4))));
-        }
-        for (; i < pairs; ++i) {
-            const uint32_t word = pack565(source[2 * i]) | pack565(source[2 * i + 1]) << 16;
-            std::memcpy(row + 4 * i, &word, 4);
-        }
-    }
+    for (int32_t y = 0; y < height; ++y, row += pitch, source += 2 * pairs) rows.pack565(row, source, pairs);
 }
 
 void tcPresent() {
-    const DisplayServices& ds = tcServices();
     TcState& s = tcState;
-    tcPumpMessage();
+    tcPumpEvent();
+    if (s.windowOpen == 0) return;
     if (s.fullscreen != 1) {
-        ds.blitToWindow(s.mainWindow, s.memoryDC, s.fbWidth, s.fbHeight);
-        ds.updateWindow(s.mainWindow);
+        tcDisplay().presentFrame(framebuffer, s.fbWidth, s.fbHeight);
         return;
     }
-
-    uint32_t result = ds.lockSurface(s.primarySurface, &s.surfaceDesc);
-    if (result == ddErrSurfaceLost) {
-        ds.restoreSurface(s.primarySurface);
-        s.needsClear = 1;
-        result = ds.lockSurface(s.primarySurface, &s.surfaceDesc);
-    }
-    if (result != ddOk) return;
-    if (!tcSurfaceFitsMode()) {
-        ds.unlockSurface(s.primarySurface);
-        return;
-    }
-    if (s.needsClear != 0) {
-        tcClearScreen();
-        s.needsClear = 0;
-    }
-
-    const DisplayMode& mode = s.displayModes[s.modeIndex];
-    const int32_t pitch = s.surfaceDesc.pitch;
-    const int32_t bytesPerPixel = mode.bitsPerPixel / 8;
-    auto* destination = static_cast<uint8_t*>(s.surfaceDesc.surface) +
-                        static_cast<ptrdiff_t>((mode.height - s.fbHeight) / 2) * pitch +
-                        static_cast<ptrdiff_t>((mode.width - s.fbWidth) / 2) * bytesPerPixel;
-    if (mode.bitsPerPixel == 32) {
-        if (s.fastPath == 1) {
-            tcCopyRows32(destination, pitch);
-        } else {
-            tcConvert32(destination, pitch);
-        }
-    } else if (s.fastPath == 1) {
-        tcPack565(destination, pitch, s.fbWidth, s.fbHeight);
-    } else {
-        tcConvert16(destination, pitch);
-    }
-    ds.unlockSurface(s.primarySurface);
+    presentFullscreen();
 }

@@ -1,4 +1,4 @@
-// The layer's single state record, and the display services it goes through.
+// The layer's single state record, and the display it goes through.
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,17 +7,16 @@
 TcState tcState;
 
 namespace {
-const DisplayServices* installedServices = nullptr;
+const Display* installedDisplay = nullptr;
 }
 
-void tcSetDisplayServices(const DisplayServices& services) { installedServices = &services; }
+void tcSetDisplay(const Display& display) { installedDisplay = &display; }
 
-const DisplayServices& tcServices() {
-    return installedServices != nullptr ? *installedServices : sdlDisplayServices();
-}
+const Display& tcDisplay() { return installedDisplay != nullptr ? *installedDisplay : sdlDisplay(); }
 
 void tcFatal(const char* text, const char* caption) {
     std::fflush(stdout);
-    tcServices().messageBox(text, caption);
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    tcDisplay().messageBox(text, caption);
     std::exit(-1);
 }

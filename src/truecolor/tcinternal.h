@@ -3,20 +3,15 @@
 
 #include "truecolor.h"
 
-const DisplayServices& tcServices();
+const Display& tcDisplay();
 
-// Destroys the main window as the platform would: the window procedure sees wmDestroy first.
-void tcDestroyMainWindow();
+// Adds a character to the key queue; a full queue drops it.
+void tcQueueKey(uint8_t character);
 
-// The default handling of a message the window procedure passes on.
-intptr_t tcDefaultProc(DisplayHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Takes the selector or the show's screen away, as a close by the user or tcClose does: a 27 is
+// queued, so that to the show a closed window is Escape. Nothing happens when none is up.
+void tcCloseWindow();
 
-// Whether the locked primary surface (in tcState.surfaceDesc) is at least the chosen mode, in its
-// depth, and the mode at least the frame: a display that did not switch must not be written past.
-bool tcSurfaceFitsMode();
-
-// Zeroes the chosen mode's rows of the locked primary surface.
-void tcClearScreen();
-
-// Ends the program after a failure the layer cannot go on from.
+// Ends the program after a failure the layer cannot go on from: a message box, the same line on
+// standard error, exit status -1.
 [[noreturn]] void tcFatal(const char* text, const char* caption);

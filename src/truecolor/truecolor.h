@@ -1,10 +1,11 @@
-// The TrueColor layer ("TC"): the one window with its fullscreen/windowed selector, the frame and
-// the surface that shows it, presentation with conversion to the screen's pixel format, and the
-// window's messages with the key queue. It reaches the screen only through the display services of
-// display.h, which the host picks with tcSetDisplayServices before tcOpen (SDL2 when it does not).
+// The TrueColor layer ("TC"): the fullscreen/windowed selector with its countdown, the frame and the
+// screen that shows it, presentation with conversion to the screen's pixel format, and the input:
+// the key queue, the key-down flags and the mouse. It reaches the screen only through the display
+// of display.h, which the host picks with tcSetDisplay before tcOpen (SDL2 when it does not).
 //
-// Life: tcSetTitle, optionally tcSetWindowed, tcOpen, tcInitSurfaces (which sets `framebuffer` of
-// shared.h), then per frame draw into `framebuffer` and tcPresent, and at the end tcClose.
+// Life: tcSetTitle, optionally tcSetWindowed and tcSetDepth, tcOpen, tcInitSurfaces (which sets
+// `framebuffer` of shared.h), then per frame draw into `framebuffer` and tcPresent, and at the end
+// tcClose.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct DisplayMode {
     int32_t width;
     int32_t height;
     int32_t bitsPerPixel;  // 16 or 32
-    int32_t supported;  // set by tcModeCallback when the display offers this mode
+    int32_t supported;  // the display offers this mode, and it holds the frame
 };
 
 constexpr int displayModeRows = 10;  // then a row of zeros ends every walk
@@ -27,7 +28,9 @@ constexpr int keyQueueSize = 200;
 struct TcState {
     const char* titleText = "(truecolor shit)";
     int32_t fullscreen = 1;  // 1: fullscreen path; 0: window path
-    int32_t selectState = -1;  // -1 choosing, 1 a button was pressed, 5 timed out, 2 primary surface made
+    int32_t selectState = -1;  // -1 choosing, 1 a button was chosen, 5 timed out
+    int32_t depth = 0;  // bits per pixel the fullscreen path may use: 16, 32, or 0 for the table's order
+    int32_t windowOpen = 0;  // the selector or the show's screen is up
     int32_t needsClear = 1;  // clear the whole screen at the next fullscreen present
     int32_t fbWidth = 0;
     int32_t fbHeight = 0;
@@ -45,18 +48,6 @@ struct TcState {
     int32_t greenShift = 0;
     int32_t blueShift = 0;
     int32_t fastPath = 0;  // the screen format has a dedicated routine
-    DisplayHandle mainWindow = 0;
-    DisplayHandle fullscreenButton = 0;
-    DisplayHandle windowedButton = 0;
-    DisplayHandle appInstance = 0;
-    WindowClass windowClass = {};
-    DisplayHandle directDraw = 0;
-    DisplayHandle primarySurface = 0;
-    SurfaceDesc surfaceDesc = {};
-    DisplayHandle memoryDC = 0;
-    DisplayHandle dibSection = 0;
-    BitmapInfo bitmapInfo = {};
-    DisplayHandle savedCursor = 0;
     // In order of preference; for 800 x 600 the 16-bit row comes first.
     DisplayMode displayModes[displayModeRows + 1] = {
         {320, 200, 32, 0}, {320, 200, 16, 0}, {320, 240, 32, 0}, {320, 240, 16, 0}, {512, 384, 32, 0},
@@ -67,14 +58,14 @@ struct TcState {
 
 extern TcState tcState;
 
-// The display services the layer uses from the next tcOpen on; SDL2 until this is called.
-void tcSetDisplayServices(const DisplayServices& services);
+// The display the layer uses from the next tcOpen on; SDL2 until this is called.
+void tcSetDisplay(const Display& display);
 
 // Window and mode selection.
-void tcSetTitle(const char* text);  // not copied: must outlive the window
+void tcSetTitle(const char* text);  // not copied: must outlive the layer
 void tcSetWindowed(int32_t flag);  // nonzero: the selector's default becomes "Windowed mode"
+void tcSetDepth(int32_t bitsPerPixel);  // 16 or 32: the fullscreen path takes only modes of that depth
 void tcOpen(int32_t width, int32_t height);
-int32_t tcModeCallback(const DisplayModeDesc* mode, void* context);
 
 // Surfaces.
 void tcInitSurfaces();
@@ -90,12 +81,11 @@ void tcPack565(void* destination, int32_t pitch, int32_t width, int32_t height);
 void tcConvert16(void* destination, int32_t pitch);  // any other 16-bit screen, through the masks
 void tcCopyRow(void* destination, const void* source, int32_t byteCount);
 
-// Messages and input.
-intptr_t tcWindowProc(DisplayHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-void tcPumpMessage();  // at most one message, never waiting
+// Input.
+void tcPumpEvent();  // takes at most one event, never waiting
 int32_t tcReadKey();  // waits for a character; the last one queued comes first
 int32_t tcKeyAvailable();
 int32_t tcMouseX();
 int32_t tcMouseY();
 int32_t tcMouseButtons();
-int32_t tcKeyDown(int32_t virtualKey);
+int32_t tcKeyDown(int32_t keyCode);

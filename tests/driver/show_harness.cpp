@@ -67,7 +67,7 @@ bool parseKey(const char* text, uint64_t* frame, int* character) {
 int main(int argc, char** argv) {
     AudioFake fake;
     bool useFake = false;
-    tcSetDisplayServices(headlessDisplayServices());
+    tcSetDisplay(headlessDisplay());
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;

@@ -29,7 +29,7 @@ protected:
         tcState = TcState{};
         headlessReset();
         headlessSetFrameSink(sink, &sunk);
-        tcSetDisplayServices(headlessDisplayServices());
+        tcSetDisplay(headlessDisplay());
         tcSetTitle("ombix");
         tcOpen(640, 480);
         tcInitSurfaces();
@@ -40,6 +40,7 @@ protected:
 TEST_F(TcHeadless, AnswersTheSelectorWithTheWindowPathAndSinksEveryFrame) {
     EXPECT_EQ(tcState.selectState, 1);
     EXPECT_EQ(tcState.fullscreen, 0);
+    EXPECT_EQ(sunk.frameNumbers.size(), 0u);  // nothing is shown before the first present
     ASSERT_NE(framebuffer, nullptr);
     for (PackedColor colour : {0x00102030u, 0x00405060u, 0x00708090u}) {
         std::fill_n(framebuffer, framePixels, colour);

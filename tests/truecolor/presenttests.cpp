@@ -2,6 +2,7 @@
 // paths with centring, the clear, a lost surface and a failing lock.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "tctest.h"
@@ -175,14 +176,15 @@ TEST(TcCopyRow, MovesExactlyTheByteCount) {
     }
 }
 
-// The surface after presenting a frame of 0x00FFFFFF, checked byte by byte: `pixel` repeated
-// across the frame's 640 x 480 pixels from the given row and byte, `border` everywhere else.
+// The surface after presenting a frame of one colour, checked byte by byte: `pixel` repeated across
+// the frame's 640 x 480 pixels from the given row and byte, `border` everywhere else.
 void expectFrameAt(int firstRow, int firstByte, const std::vector<uint8_t>& pixel, uint8_t border) {
     const int frameRowBytes = 640 * static_cast<int>(pixel.size());
-    for (int y = 0; y < fakeDisplay.surfaceHeight; ++y) {
+    const ScreenMode& mode = fakeDisplay.surfaceMode;
+    for (int y = 0; y < mode.height; ++y) {
         const uint8_t* row = fakeDisplay.surface.data() + static_cast<ptrdiff_t>(y) * fakeDisplay.surfacePitch;
         const bool frameRow = y >= firstRow && y < firstRow + 480;
-        for (int x = 0; x < fakeDisplay.surfaceWidth * fakeDisplay.surfaceBits / 8; ++x) {
+        for (int x = 0; x < mode.width * mode.bitsPerPixel / 8; ++x) {
             const bool inside = frameRow && x >= firstByte && x < firstByte + frameRowBytes;
             const uint8_t expected = inside ? pixel[static_cast<size_t>(x - firstByte) % pixel.size()] : border;
             if (row[x] != expected) {
@@ -198,9 +200,15 @@ const std::vector<uint8_t> white565 = {0xFF, 0xFF};
 const std::vector<uint8_t> white555 = {0xFF, 0x7F};
 const std::vector<uint8_t> white888 = {0xFF, 0xFF, 0xFF, 0x00};
 
+void offerMasks(const Masks& m) {
+    fakeDisplay.masks16[0] = fakeDisplay.masks32[0] = m.red;
+    fakeDisplay.masks16[1] = fakeDisplay.masks32[1] = m.green;
+    fakeDisplay.masks16[2] = fakeDisplay.masks32[2] = m.blue;
+}
+
 TEST_F(TcTest, FullscreenPresentCentresTheFrameAndClearsTheBorder) {
     struct Case {
-        DisplayModeDesc mode;
+        ScreenMode mode;
         Masks masks;
         int firstRow;
         int firstByte;
@@ -215,19 +223,44 @@ TEST_F(TcTest, FullscreenPresentCentresTheFrameAndClearsTheBorder) {
     };
     for (const Case& c : cases) {
         SetUp();
-        SCOPED_TRACE(testing::Message() << c.mode.width << "x" << c.mode.height << "x" << c.mode.rgbBitCount
+        SCOPED_TRACE(testing::Message() << c.mode.width << "x" << c.mode.height << "x" << c.mode.bitsPerPixel
                                         << " red " << std::hex << c.masks.red);
-        fakeDisplay.masks16[0] = fakeDisplay.masks32[0] = c.masks.red;
-        fakeDisplay.masks16[1] = fakeDisplay.masks32[1] = c.masks.green;
-        fakeDisplay.masks16[2] = fakeDisplay.masks32[2] = c.masks.blue;
+        offerMasks(c.masks);
         fakeDisplay.pitchPadding = 4;
         openFullscreen({c.mode});
         std::fill_n(framebuffer, framePixels, 0x00FFFFFF);
         std::fill(fakeDisplay.surface.begin(), fakeDisplay.surface.end(), 0xEE);
         tcPresent();
         expectFrameAt(c.firstRow, c.firstByte, c.pixel, 0);
+        EXPECT_EQ(fakeDisplay.surface[static_cast<size_t>(fakeDisplay.surfacePitch) - 1], 0xEE);  // the padding
         EXPECT_EQ(tcState.needsClear, 0);
         EXPECT_FALSE(fakeDisplay.locked);
+    }
+}
+
+// The depth the caller asks for decides the screen, and the frame reaches it converted.
+TEST_F(TcTest, EachDepthReachesTheScreenConverted) {
+    struct Case {
+        int depth;
+        Masks masks;
+        std::vector<uint8_t> pixel;  // 0xFF123456 on the screen, byte by byte
+    };
+    const Case cases[] = {
+        {32, rgb888, {0x56, 0x34, 0x12, 0xFF}},  // the 8:8:8 copy carries the top byte
+        {32, {0xFF, 0xFF00, 0xFF0000}, {0x12, 0x34, 0x56, 0x00}},
+        {16, rgb565, {0xAA, 0x11}},
+        {16, rgb555, {0xCA, 0x08}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(testing::Message() << c.depth << " bits, red " << std::hex << c.masks.red);
+        offerMasks(c.masks);
+        tcSetDepth(c.depth);
+        openFullscreen({{640, 480, 32}, {640, 480, 16}});
+        EXPECT_EQ(fakeDisplay.surfaceMode.bitsPerPixel, c.depth);
+        std::fill_n(framebuffer, framePixels, 0xFF123456);
+        tcPresent();
+        expectFrameAt(0, 0, c.pixel, 0);
     }
 }
 
@@ -242,10 +275,12 @@ TEST_F(TcTest, ClearOnlyOnTheFirstPresentAndAfterALostSurface) {
     tcPresent();
     expectFrameAt(60, 160, white565, 0xEE);
 
-    fakeDisplay.lockResults = {ddErrSurfaceLost};
-    fakeDisplay.calls.clear();
+    // Lost: the screen is opened again, its contents undefined (the fake fills them with 0xCD), and
+    // the whole screen is cleared before the frame is drawn.
+    fakeDisplay.lockResults = {LockResult::lost};
     tcPresent();
-    EXPECT_EQ(callsLike({"lock", "restore", "unlock"}), (std::vector<std::string>{"lock", "restore", "lock", "unlock"}));
+    EXPECT_EQ(fakeDisplay.screensOpened.size(), 2u);
+    EXPECT_TRUE(lastScreen().fullscreen);
     expectFrameAt(60, 160, white565, 0);
     EXPECT_EQ(tcState.needsClear, 0);
 }
@@ -253,15 +288,14 @@ TEST_F(TcTest, ClearOnlyOnTheFirstPresentAndAfterALostSurface) {
 TEST_F(TcTest, FailedLockSkipsTheFrame) {
     struct Case {
         const char* name;
-        std::deque<uint32_t> results;
-        std::vector<std::string> calls;
-        uint8_t surfaceAfter;  // the fake restore fills the surface with 0xCD
+        std::deque<LockResult> results;
+        size_t screensOpened;
+        uint8_t surfaceAfter;  // a screen opened again comes with 0xCD
         int needsClear;
     };
     const Case cases[] = {
-        {"other failure", {ddErrGeneric}, {"lock"}, 0xEE, 0},
-        {"lost, and still failing after the restore", {ddErrSurfaceLost, ddErrGeneric}, {"lock", "restore", "lock"},
-         0xCD, 1},
+        {"refused", {LockResult::refused}, 1, 0xEE, 0},
+        {"lost, and refused once opened again", {LockResult::lost, LockResult::refused}, 2, 0xCD, 1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -271,9 +305,10 @@ TEST_F(TcTest, FailedLockSkipsTheFrame) {
         tcPresent();
         std::fill(fakeDisplay.surface.begin(), fakeDisplay.surface.end(), 0xEE);
         fakeDisplay.lockResults = c.results;
-        fakeDisplay.calls.clear();
+        const int unlocks = fakeDisplay.unlocks;
         tcPresent();
-        EXPECT_EQ(callsLike({"lock", "restore", "unlock"}), c.calls);
+        EXPECT_EQ(fakeDisplay.unlocks, unlocks);
+        EXPECT_EQ(fakeDisplay.screensOpened.size(), c.screensOpened);
         EXPECT_TRUE(std::all_of(fakeDisplay.surface.begin(), fakeDisplay.surface.end(),
                                 [&](uint8_t b) { return b == c.surfaceAfter; }));
         EXPECT_EQ(tcState.needsClear, c.needsClear);
@@ -282,16 +317,18 @@ TEST_F(TcTest, FailedLockSkipsTheFrame) {
     }
 }
 
-TEST_F(TcTest, WindowPresentCopiesTheBitmapAndTakesOneMessage) {
+TEST_F(TcTest, WindowPresentShowsTheFrameAndTakesOneEvent) {
     openWindowed();
-    queueMessage(wmChar, 'x');
-    queueMessage(wmChar, 'y');
-    fakeDisplay.calls.clear();
+    fakeQueueCharacter('x');
+    fakeQueueCharacter('y');
+    std::fill_n(framebuffer, framePixels, 0x00808080);
     tcPresent();
-    EXPECT_EQ(fakeDisplay.calls, (std::vector<std::string>{"blit 1 1280 640x480", "updateWindow 1"}));
+    EXPECT_EQ(fakeDisplay.framesShown, 1);
+    EXPECT_EQ(fakeDisplay.frame[framePixels - 1], 0x00808080u);
     EXPECT_EQ(tcState.keyCount, 1);
     tcPresent();
     EXPECT_EQ(tcState.keyCount, 2);
+    EXPECT_EQ(fakeDisplay.framesShown, 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Window and mode selection against the scripted display: the selector window and its buttons,
-// the countdown, the choice, the final window, and the marking of the offered modes.
+// Window and mode selection against the scripted display: the selector, its countdown and default,
+// the choice and the path it leads to, the table modes the display offers, and a display that
+// cannot be had.
 #include <cstdlib>
 
 #include "tctest.h"
@@ -14,54 +15,26 @@ std::vector<std::string> distinctCaptions() {
     return out;
 }
 
-TEST_F(TcTest, StateBeforeAnyCallHoldsTheInitialValues) {
-    EXPECT_STREQ(tcState.titleText, "(truecolor shit)");
-    EXPECT_EQ(tcState.fullscreen, 1);
-    EXPECT_EQ(tcState.selectState, -1);
-    EXPECT_EQ(tcState.needsClear, 1);
-    EXPECT_EQ(tcState.keyCount, 0);
-    int index = 0;
-    while (tcState.displayModes[index].width != 0 && tcState.displayModes[index].supported == 0) ++index;
-    EXPECT_EQ(index, displayModeRows);
-    EXPECT_EQ(tcState.displayModes[8].bitsPerPixel, 16);
-    EXPECT_EQ(tcState.displayModes[9].bitsPerPixel, 32);
-}
-
-TEST_F(TcTest, SelectorWindowAndButtons) {
-    tcSetTitle("ombix");
-    pressButton("Windowed mode");
-    tcOpen(640, 480);
-    const std::vector<std::string> expected = {
-        "registerClass glowpane style=3 background=5",
-        "createWindow glowpane 'ombix' style=0x00c80000 0,0 606x45 parent=0",
-        "createWindow BUTTON 'Fullscreen mode' style=0x50000001 0,0 300x20 parent=1",
-        "createWindow BUTTON 'Windowed mode' style=0x50000000 300,0 300x20 parent=1",
-        "destroyWindow 2",
-        "destroyWindow 3",
-    };
-    EXPECT_EQ(callsLike({"registerClass", "createWindow", "destroyWindow"}), expected);
-    EXPECT_EQ(callsLike({"showWindow", "setForegroundWindow", "updateWindow", "sleep 100"}).size(), 5u);
-    EXPECT_EQ(fakeDisplay.captions.back(), "ombix");
-}
+constexpr uint32_t clockAtStart = 1000;  // the fake clock's first reading
 
 TEST_F(TcTest, CountdownRunsFromSixToOneThenTakesTheDefault) {
     struct Case {
         bool windowedDefault;
-        const char* defaultButton;
-        int fullscreenAfter;
-        const char* finalPosition;
+        DisplayChoice shownDefault;
+        bool fullscreenScreen;
     };
     const Case cases[] = {
-        {false, "Fullscreen mode", 1, "setWindowPos 1 after=-1 0,0 640x480 flags=0x40"},
-        {true, "Windowed mode", 0, "setWindowPos 1 after=0 0,0 650x510 flags=0x40"},
+        {false, DisplayChoice::fullscreen, true},
+        {true, DisplayChoice::windowed, false},
     };
     for (const Case& c : cases) {
         SetUp();
+        SCOPED_TRACE(c.windowedDefault ? "windowed default" : "fullscreen default");
         fakeDisplay.modes = {{640, 480, 32}};
         tcSetTitle("ombix");
         if (c.windowedDefault) tcSetWindowed(1);
         tcOpen(640, 480);
-        SCOPED_TRACE(c.defaultButton);
+        tcInitSurfaces();
         const std::vector<std::string> expected = {
             "ombix",
             "ombix : Select mode : 6 seconds left",
@@ -73,107 +46,113 @@ TEST_F(TcTest, CountdownRunsFromSixToOneThenTakesTheDefault) {
             "ombix",
         };
         EXPECT_EQ(distinctCaptions(), expected);
-        std::vector<std::string> defaults;
-        for (const FakeWindow& w : fakeDisplay.windows) {
-            if (w.parent != 0 && (w.style & bsDefPushButton) != 0) defaults.push_back(w.text);
-        }
-        EXPECT_EQ(defaults, std::vector<std::string>{c.defaultButton});
+        EXPECT_TRUE(fakeDisplay.selectorShown);
+        EXPECT_EQ(fakeDisplay.selectorDefault, c.shownDefault);
         EXPECT_EQ(tcState.selectState, 5);
-        EXPECT_EQ(tcState.fullscreen, c.fullscreenAfter);
-        EXPECT_EQ(fakeCallCount(c.finalPosition), 1);
-        // 40 ms steps from 100 ms after the window appeared; the first step past 5.5 s ends it.
-        EXPECT_EQ(fakeCallCount("sleep 40"), 139);
+        // The selector is up for 100 ms, then the countdown steps 40 ms at a time; the first step
+        // that finds more than 5.5 s gone (5.52 s) ends it after its pause.
+        EXPECT_EQ(fakeDisplay.now - clockAtStart, 100u + 5520u + 40u);
+        ASSERT_EQ(fakeDisplay.screensOpened.size(), 1u);
+        EXPECT_EQ(lastScreen().fullscreen, c.fullscreenScreen);
     }
 }
 
-TEST_F(TcTest, PressingAButtonDecidesThePath) {
-    struct Case {
-        const char* button;
-        int fullscreen;
-        const char* position;
-        int popupStyle;
-        int displayCreated;
-    };
-    const Case cases[] = {
-        {"Windowed mode", 0, "setWindowPos 1 after=0 0,0 650x510 flags=0x40", 0, 0},
-        {"Fullscreen mode", 1, "setWindowPos 1 after=-1 0,0 640x480 flags=0x40", 1, 1},
-    };
-    for (const Case& c : cases) {
+TEST_F(TcTest, ChoosingAButtonDecidesThePath) {
+    for (const DisplayChoice choice : {DisplayChoice::windowed, DisplayChoice::fullscreen}) {
         SetUp();
-        SCOPED_TRACE(c.button);
-        pressButton(c.button, 3000);
+        const bool fullscreen = choice == DisplayChoice::fullscreen;
+        SCOPED_TRACE(fullscreen ? "Fullscreen mode" : "Windowed mode");
+        fakeDisplay.modes = {{640, 480, 32}};
+        fakeQueueChoice(choice, 3000);
         tcOpen(640, 480);
         EXPECT_EQ(tcState.selectState, 1);
-        EXPECT_EQ(tcState.fullscreen, c.fullscreen);
-        EXPECT_EQ(fakeCallCount(c.position), 1);
-        EXPECT_EQ(fakeCallCount("setWindowStyle 1 0x80000000"), c.popupStyle);
-        EXPECT_EQ(fakeCallCount("createDisplay"), c.displayCreated);
-        EXPECT_LT(fakeCallCount("sleep 40"), 60);
+        EXPECT_EQ(tcState.fullscreen, fullscreen ? 1 : 0);
+        EXPECT_LT(fakeDisplay.now, 3100u);  // taken at the next step of the countdown
+        tcInitSurfaces();
+        ASSERT_EQ(fakeDisplay.screensOpened.size(), 1u);
+        EXPECT_EQ(lastScreen().fullscreen, fullscreen);
+        EXPECT_EQ(lastScreen().mode.width, 640);
+        EXPECT_EQ(lastScreen().mode.height, 480);
+        EXPECT_EQ(lastScreen().mode.bitsPerPixel, 32);
     }
 }
 
-TEST_F(TcTest, ModesAreMarkedOnlyWhenExactlyInTheTableAndNoSmallerThanTheFrame) {
+// The table of modes decides the fullscreen screen: exact matches only, no smaller than the frame,
+// in the table's order of preference (32 before 16 bits, except at 800 x 600), within the depth
+// asked for.
+TEST_F(TcTest, TheModeTableDecidesTheScreen) {
     struct Case {
         const char* name;
         int frameWidth;
         int frameHeight;
-        std::vector<DisplayModeDesc> offered;
-        std::vector<int> marked;
+        int depth;
+        std::vector<ScreenMode> offered;
+        ScreenMode screen;  // width 0: the window path after "failure at modeset"
     };
+    const std::vector<ScreenMode> everything = {{320, 200, 32}, {320, 240, 16}, {512, 384, 32}, {640, 480, 32},
+                                                {640, 480, 16}, {800, 600, 16}, {800, 600, 32}, {1024, 768, 32}};
     const Case cases[] = {
-        {"everything",
-         640,
-         480,
-         {{320, 200, 32}, {320, 240, 16}, {512, 384, 32}, {640, 480, 32}, {640, 480, 16}, {800, 600, 16},
-          {800, 600, 32}, {1024, 768, 32}},
-         {6, 7, 8, 9}},
-        {"640x480 at 24 bits only", 640, 480, {{640, 480, 24}}, {}},
-        {"800x600 at both depths", 640, 480, {{800, 600, 32}, {800, 600, 16}}, {8, 9}},
-        {"a smaller frame", 320, 240, {{320, 200, 32}, {320, 240, 16}, {512, 384, 32}}, {3, 4}},
+        {"everything", 640, 480, 0, everything, {640, 480, 32}},
+        {"everything at 16 bits", 640, 480, 16, everything, {640, 480, 16}},
+        {"640x480 at 24 bits only", 640, 480, 0, {{640, 480, 24}}, {}},
+        {"800x600 at both depths", 640, 480, 0, {{800, 600, 32}, {800, 600, 16}}, {800, 600, 16}},
+        {"800x600 at 32 bits asked for", 640, 480, 32, {{640, 480, 16}, {800, 600, 32}}, {800, 600, 32}},
+        {"16 bits asked for, none offered", 640, 480, 16, {{640, 480, 32}, {800, 600, 32}}, {}},
+        {"only smaller than the frame", 640, 480, 0, {{320, 240, 32}, {512, 384, 16}}, {}},
+        {"a smaller frame", 320, 240, 0, {{320, 200, 32}, {320, 240, 16}, {512, 384, 32}}, {320, 240, 16}},
     };
     for (const Case& c : cases) {
         SetUp();
         SCOPED_TRACE(c.name);
-        tcState.fbWidth = c.frameWidth;
-        tcState.fbHeight = c.frameHeight;
-        for (const DisplayModeDesc& mode : c.offered) EXPECT_EQ(tcModeCallback(&mode, nullptr), 1);
-        std::vector<int> marked;
-        for (int i = 0; tcState.displayModes[i].width != 0; ++i) {
-            if (tcState.displayModes[i].supported != 0) marked.push_back(i);
+        fakeDisplay.modes = c.offered;
+        if (c.depth != 0) tcSetDepth(c.depth);
+        fakeQueueChoice(DisplayChoice::fullscreen);
+        testing::internal::CaptureStdout();
+        tcOpen(c.frameWidth, c.frameHeight);
+        tcInitSurfaces();
+        const std::string console = testing::internal::GetCapturedStdout();
+        const ScreenRequest screen = lastScreen();
+        if (c.screen.width == 0) {
+            EXPECT_EQ(console, "failure at modeset\n");
+            EXPECT_FALSE(screen.fullscreen);
+            EXPECT_EQ(tcState.fullscreen, 0);
+        } else {
+            EXPECT_EQ(console, "");
+            EXPECT_TRUE(screen.fullscreen);
+            EXPECT_EQ(screen.mode.width, c.screen.width);
+            EXPECT_EQ(screen.mode.height, c.screen.height);
+            EXPECT_EQ(screen.mode.bitsPerPixel, c.screen.bitsPerPixel);
         }
-        EXPECT_EQ(marked, c.marked);
     }
 }
 
-TEST_F(TcTest, OpeningFullscreenEnumeratesTheDisplayModes) {
-    fakeDisplay.modes = {{640, 480, 16}, {800, 600, 32}};
-    pressButton("Fullscreen mode");
-    tcOpen(640, 480);
-    EXPECT_EQ(tcState.displayModes[7].supported, 1);
-    EXPECT_EQ(tcState.displayModes[9].supported, 1);
-    EXPECT_EQ(tcState.displayModes[6].supported, 0);
-}
-
-TEST_F(TcTest, NoExclusiveDisplayTakesTheWindowPathInThePopupWindow) {
-    fakeDisplay.noExclusiveDisplay = true;
+TEST_F(TcTest, ADisplayWithoutFullscreenGivesTheWindowPathSilently) {
+    fakeDisplay.noFullscreen = true;
     testing::internal::CaptureStdout();
     openFullscreen({{640, 480, 32}});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(tcState.fullscreen, 0);
-    EXPECT_EQ(fakeDisplay.windows[0].style, wsPopup);
-    EXPECT_EQ(fakeDisplay.windows[0].insertAfter, hwndTopmost);
-    EXPECT_EQ(fakeCallCount("createDibSection"), 1);
-    EXPECT_EQ(fakeCallCount("setCooperativeLevel"), 0);
-    EXPECT_EQ(framebuffer, reinterpret_cast<PackedColor*>(fakeDisplay.dib.data()));
+    EXPECT_TRUE(isWindowPath(lastScreen()));
+    EXPECT_EQ(tcState.keyCount, 0);  // no fallback took place
 }
 
-TEST_F(TcTest, SecondOpenSkipsTheCountdown) {
-    tcState.selectState = 1;
-    tcState.fullscreen = 0;
+TEST_F(TcTest, ASelectorThatWaitsHasNoCountdown) {
+    fakeDisplay.selectorWaits = true;
+    tcSetTitle("ombix");
+    fakeQueueChoice(DisplayChoice::windowed, 60000);
     tcOpen(640, 480);
-    EXPECT_EQ(fakeCallCount("sleep 40"), 0);
-    EXPECT_EQ(fakeCallCount("createWindow BUTTON"), 2);
-    EXPECT_EQ(fakeCallCount("destroyWindow"), 2);
+    EXPECT_EQ(tcState.selectState, 1);
+    EXPECT_EQ(tcState.fullscreen, 0);
+    EXPECT_EQ(distinctCaptions(), std::vector<std::string>{"ombix"});
+}
+
+TEST_F(TcTest, ASecondOpenShowsNoSelector) {
+    openWindowed();
+    fakeDisplay.selectorShown = false;
+    const uint32_t before = fakeDisplay.now;
+    tcOpen(640, 480);
+    EXPECT_FALSE(fakeDisplay.selectorShown);
+    EXPECT_EQ(fakeDisplay.now, before);
 }
 
 TEST_F(TcTest, LongTitleIsCutToTheCaptionBuffer) {
@@ -185,12 +164,12 @@ TEST_F(TcTest, LongTitleIsCutToTheCaptionBuffer) {
 }
 
 TEST_F(TcTest, ClosingTheSelectorEndsTheProgramCleanly) {
-    queueMessage(wmClose, 0, 0, 2000);
+    fakeQueueClose(2000);
     EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TcTest, DisplayThatCannotStartEndsWithOneLine) {
-    fakeDisplay.startError = "no video device";
+    fakeDisplay.startFailure = "no video device";
     EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(252), "^TC: cannot open a display: no video device\n$");
 }
 
@@ -206,7 +185,7 @@ TEST(TcSdl, NoDisplayAtAllEndsWithOneLine) {
                 if (driver[0] != '\0') setenv("SDL_VIDEODRIVER", driver, 1);
                 else unsetenv("SDL_VIDEODRIVER");
                 tcState = TcState{};
-                tcSetDisplayServices(sdlDisplayServices());
+                tcSetDisplay(sdlDisplay());
                 tcOpen(640, 480);
             },
             // SDL's Wayland probe may print its own line first.

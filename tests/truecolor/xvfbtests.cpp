@@ -80,7 +80,7 @@ class Xvfb : public ::testing::Test {
 protected:
     void SetUp() override {
         tcState = TcState{};
-        tcSetDisplayServices(sdlDisplayServices());
+        tcSetDisplay(sdlDisplay());
         tcSetTitle("ombix");
     }
     void TearDown() override {
@@ -156,7 +156,6 @@ TEST_F(Xvfb, ClickingFullscreenTakesTheScreenInThe32BitMode) {
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(tcState.fullscreen, 1);
     tcInitSurfaces();
-    EXPECT_EQ(tcState.selectState, 2);
     EXPECT_EQ(tcState.modeIndex, 6);
     EXPECT_EQ(tcState.fastPath, 1);
     drawPattern();
@@ -196,7 +195,7 @@ TEST_F(Xvfb, TypedKeysMouseAndAClosedWindowReachTheLayer) {
     helper = std::thread([&] { run("wmctrl -i -c " + window); });
     EXPECT_EQ(presentUntilKey(), 27);
     helper.join();
-    EXPECT_FALSE(sdlDisplayServices().isWindow(tcState.mainWindow));
+    EXPECT_EQ(run("xdotool search --onlyvisible --name '^ombix$' 2>/dev/null"), "");
     for (int frame = 0; frame < 50; ++frame) {
         tcPresent();
         pauseFor(5);

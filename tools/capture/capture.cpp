@@ -457,7 +457,7 @@ int runCapture(const CaptureOptions& options) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
-    tcSetDisplayServices(headlessDisplayServices());
+    tcSetDisplay(headlessDisplay());
     headlessSetFrameSink(onFrame, nullptr);
     audioSelectBackend(AudioBackend::stepped);
     capture.started = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
-// Scripted display services for tests: a test fills `fakeDisplay` with what the platform will
-// answer (messages, modes, surface results), runs the layer against fakeDisplayServices(), then
-// reads back every call made, the captions set and the surface memory written.
+// The scripted display for tests: a test fills `fakeDisplay` with what the display will do (its
+// events, modes, surface format, the failures to make happen), runs the layer against
+// scriptedDisplay(), then reads back what a viewer would have seen: the captions, the selector, the
+// screen that was opened, the surface memory and the frames shown.
 #pragma once
 
 #include <cstdint>
@@ -10,66 +11,52 @@
 
 #include "display.h"
 
-struct FakeMessage {
+struct FakeEvent {
     uint32_t atTime = 0;  // taken only once the fake clock has reached this
-    DisplayMessage message;  // a window of 0 means the main window at the time it is taken
-    // When set: a press of the live button with this text (wmCommand to its parent).
-    const char* pressButton = nullptr;
-};
-
-struct FakeWindow {
-    DisplayHandle handle = 0;
-    DisplayHandle parent = 0;
-    std::string className;
-    std::string text;
-    uint32_t style = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;  // outer size
-    int height = 0;
-    DisplayHandle insertAfter = hwndTop;
-    bool alive = true;
+    DisplayEvent event;
 };
 
 struct FakeDisplay {
     // Script.
-    const char* startError = nullptr;
-    std::deque<FakeMessage> messages;
-    bool noExclusiveDisplay = false;  // createDisplay fails
-    std::vector<DisplayModeDesc> modes;
+    const char* startFailure = nullptr;
+    bool selectorWaits = false;  // the selector does not time out
+    bool noFullscreen = false;  // only the window path exists
+    std::vector<ScreenMode> modes;
     uint32_t masks16[3] = {0xF800, 0x07E0, 0x001F};
     uint32_t masks32[3] = {0xFF0000, 0xFF00, 0xFF};
     int pitchPadding = 0;  // bytes added to each surface row
-    bool modeChangeIgnored = false;  // setDisplayMode leaves the display as it was
-    std::deque<uint32_t> createResults;  // successive createSurface results; ddOk once used up
-    std::deque<uint32_t> lockResults;  // successive lockSurface results; ddOk once used up
-    uint32_t restoreResult = ddOk;
-    bool dibFails = false;
-    int clientWidth = -1;  // when set, the client size of every window
-    int clientHeight = -1;
+    bool windowRefused = false;  // the window path cannot be opened
+    bool fullscreenRefused = false;  // no fullscreen mode can be opened
+    ScreenMode givenMode;  // when set, the surface comes in this mode whatever was asked
+    std::deque<LockResult> lockResults;  // successive lock results; locked once used up
+    std::deque<FakeEvent> events;
 
     // Observed.
     uint32_t now = 1000;
-    std::vector<std::string> calls;
-    std::vector<std::string> captions;  // every text given to a top-level window, in order
-    std::vector<FakeWindow> windows;
-    DisplayModeDesc displayMode = {640, 480, 32};  // the display as it is now
-    std::vector<uint8_t> surface;  // primary surface memory, filled with 0xAB when made, 0xCD on restore
+    std::vector<std::string> captions;  // every caption set, the selector's first
+    bool selectorShown = false;
+    DisplayChoice selectorDefault = DisplayChoice::fullscreen;
+    bool open = false;  // the selector or a screen is up
+    std::vector<ScreenRequest> screensOpened;  // every openScreen that succeeded, in order
+    std::vector<uint8_t> surface;  // fullscreen surface memory: 0xAB when made, 0xCD when brought back
     int surfacePitch = 0;
-    int surfaceWidth = 0;
-    int surfaceHeight = 0;
-    int surfaceBits = 0;
+    ScreenMode surfaceMode;
     bool locked = false;
-    std::vector<uint32_t> dib;  // the window path's bitmap
-    int blits = 0;
-    DisplayHandle cursor = 77;
+    int unlocks = 0;
+    std::vector<uint32_t> frame;  // the window path's last frame shown
+    int frameWidth = 0;
+    int frameHeight = 0;
+    int framesShown = 0;
+    std::vector<std::string> messageBoxes;  // "caption: text"
+    int closes = 0;
 };
 
 extern FakeDisplay fakeDisplay;
 
-const DisplayServices& fakeDisplayServices();
+const Display& scriptedDisplay();
 
-// How many recorded calls begin with `prefix`.
-int fakeCallCount(const std::string& prefix);
-// The first live window with this text, or null.
-FakeWindow* fakeWindowWithText(const std::string& text);
+// Queues an event taken once the fake clock reaches `atTime`.
+void fakeQueue(DisplayEvent event, uint32_t atTime = 0);
+void fakeQueueCharacter(int character, uint32_t atTime = 0);
+void fakeQueueChoice(DisplayChoice choice, uint32_t atTime = 0);
+void fakeQueueClose(uint32_t atTime = 0);

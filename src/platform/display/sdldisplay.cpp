@@ -1,28 +1,31 @@
-// Display services on SDL2. A top-level window is an SDL window with a renderer; push buttons are
-// drawn by us into their parent with SDL2_ttf; the window path's bitmap is uploaded to a texture and
-// drawn keeping 4:3; the exclusive display is a fullscreen-desktop window whose primary surface is a
-// streaming texture of the chosen mode, shown scaled and letterboxed in black on every unlock.
+// The display on SDL2: one window that is first the selector (two push buttons drawn by us, their
+// labels with SDL2_ttf) and then the show's screen. The window path uploads each frame to a texture
+// drawn keeping its aspect; fullscreen is a fullscreen-desktop window whose surface is a streaming
+// texture in the mode's format, drawn at the largest whole multiple that fits, centred in black.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "display.h"
 
 namespace {
 
+constexpr const char* windowClass = "glowpane";
 constexpr const char* fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int fontSize = 12;
 
-// The classic sizes the virtual display offers, each at 16 and 32 bits, when they fit the desktop.
+// The classic sizes fullscreen offers, each at 16 and 32 bits, when they fit the desktop.
 constexpr int modeSizes[][2] = {{320, 200}, {320, 240}, {512, 384}, {640, 480}, {800, 600}, {1024, 768}};
+
+// The selector: two buttons side by side filling its client area.
+constexpr int buttonWidth = 300;
+constexpr int buttonHeight = 20;
+constexpr const char* buttonTexts[2] = {"Fullscreen mode", "Windowed mode"};
+constexpr DisplayChoice buttonChoices[2] = {DisplayChoice::fullscreen, DisplayChoice::windowed};
 
 // The system colours of a classic desktop, the selector's look.
 constexpr uint32_t menuColour = 0xD4D0C8;
@@ -31,228 +34,139 @@ constexpr uint32_t shadowColour = 0x808080;
 constexpr uint32_t darkShadowColour = 0x404040;
 constexpr uint32_t frameColour = 0x000000;
 
-struct SdlButton {
-    DisplayHandle parent = 0;
-    std::string text;
-    SDL_Rect rect = {};
-    bool isDefault = false;
-    SDL_Texture* label = nullptr;  // belongs to the parent's renderer
-};
-
-struct SdlWindow {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    uint32_t style = 0;
-    int outerWidth = 0;
-    int outerHeight = 0;
-    bool needsPaint = true;
-    SDL_Texture* frame = nullptr;  // the window path's last picture
-    int frameWidth = 0;
-    int frameHeight = 0;
-    DisplayHandle surface = 0;  // the primary surface shown in this window, if any
-};
-
-struct SdlBitmap {
-    int width = 0;
-    int height = 0;
-    std::unique_ptr<uint32_t[]> pixels;
-};
-
-struct SdlDisplay {
-    std::vector<DisplayModeDesc> modes;
-    DisplayHandle window = 0;
-    DisplayModeDesc mode = {};
-};
-
-struct SdlSurface {
-    DisplayHandle window = 0;
-    SDL_Texture* texture = nullptr;
-    DisplayModeDesc mode = {};
-    bool locked = false;
-    bool lost = false;
-};
+enum class Showing { nothing, selector, window, fullscreen };
 
 struct SdlState {
     bool started = false;
     std::string error;
     TTF_Font* font = nullptr;
-    DisplayHandle nextHandle = 1;
-    std::map<DisplayHandle, SdlWindow> windows;
-    std::map<DisplayHandle, SdlButton> buttons;
-    std::map<DisplayHandle, SdlBitmap> bitmaps;
-    std::map<DisplayHandle, DisplayHandle> contexts;  // memory context -> selected bitmap
-    std::map<DisplayHandle, SdlDisplay> displays;
-    std::map<DisplayHandle, SdlSurface> surfaces;
-    std::deque<DisplayMessage> posted;
-    DisplayHandle pressedButton = 0;
-    uint32_t mouseButtons = 0;  // MK_ flags as of the last mouse event taken
-    bool cursorShown = true;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Showing showing = Showing::nothing;
+    int defaultButton = 0;
+    int pressedButton = -1;  // held down with the left button
+    SDL_Texture* labels[2] = {};
+    SDL_Texture* frame = nullptr;  // the window path's last frame
+    int frameWidth = 0;
+    int frameHeight = 0;
+    SDL_Texture* surface = nullptr;  // the fullscreen surface
+    ScreenMode mode;
+    bool surfaceLocked = false;
+    bool surfaceLost = false;
+    std::deque<DisplayEvent> pending;  // events one SDL event made beyond the first
 };
 
 SdlState sdl;
 
-template <typename T>
-T* find(std::map<DisplayHandle, T>& table, DisplayHandle handle) {
-    auto it = table.find(handle);
-    return it != table.end() ? &it->second : nullptr;
-}
-
-DisplayHandle handleOf(SDL_Window* window) {
-    for (auto& [handle, w] : sdl.windows) {
-        if (w.window == window) return handle;
-    }
-    return 0;
-}
-
-DisplayHandle handleOfId(uint32_t windowId) {
-    SDL_Window* window = SDL_GetWindowFromID(windowId);
-    return window != nullptr ? handleOf(window) : 0;
-}
-
-void setColour(SDL_Renderer* renderer, uint32_t rgb) {
-    SDL_SetRenderDrawColor(renderer, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+void setColour(uint32_t rgb) {
+    SDL_SetRenderDrawColor(sdl.renderer, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
                            static_cast<uint8_t>(rgb), 255);
 }
 
-void fill(SDL_Renderer* renderer, int x, int y, int w, int h, uint32_t rgb) {
-    setColour(renderer, rgb);
+void fill(int x, int y, int w, int h, uint32_t rgb) {
+    setColour(rgb);
     const SDL_Rect r = {x, y, w, h};
-    SDL_RenderFillRect(renderer, &r);
+    SDL_RenderFillRect(sdl.renderer, &r);
 }
 
-bool hasButtons(DisplayHandle window) {
-    return std::any_of(sdl.buttons.begin(), sdl.buttons.end(),
-                       [window](const auto& entry) { return entry.second.parent == window; });
-}
+SDL_Rect buttonRect(int button) { return {button * buttonWidth, 0, buttonWidth, buttonHeight}; }
 
-// Outer size less the frame for a captioned window, grown to hold its buttons.
-void applyClientSize(DisplayHandle handle, SdlWindow& w) {
-    const bool framed = (w.style & wsCaption) != 0;
-    int width = std::max(1, w.outerWidth - (framed ? captionFrameWidth : 0));
-    int height = std::max(1, w.outerHeight - (framed ? captionFrameHeight : 0));
-    for (const auto& [_, b] : sdl.buttons) {
-        if (b.parent != handle) continue;
-        width = std::max(width, b.rect.x + b.rect.w);
-        height = std::max(height, b.rect.y + b.rect.h);
-    }
-    SDL_SetWindowSize(w.window, width, height);
-    SDL_SetWindowBordered(w.window, framed ? SDL_TRUE : SDL_FALSE);
-    // Once the selector's buttons are gone a captioned window may be resized; the picture follows.
-    SDL_SetWindowResizable(w.window, framed && !hasButtons(handle) ? SDL_TRUE : SDL_FALSE);
-    w.needsPaint = true;
-}
-
-SDL_Renderer* rendererOf(SdlWindow& w) {
-    if (w.renderer == nullptr) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    return w.renderer;
-}
-
-void drawButton(SDL_Renderer* renderer, SdlButton& b, bool pressed) {
-    const SDL_Rect& r = b.rect;
+void drawButton(int button) {
+    const SDL_Rect r = buttonRect(button);
+    const bool pressed = button == sdl.pressedButton;
     int x = r.x;
     int y = r.y;
     int w = r.w;
     int h = r.h;
-    if (b.isDefault) {
-        fill(renderer, x, y, w, h, frameColour);
+    if (button == sdl.defaultButton) {
+        fill(x, y, w, h, frameColour);
         ++x;
         ++y;
         w -= 2;
         h -= 2;
     }
     if (pressed) {
-        fill(renderer, x, y, w, h, shadowColour);
-        fill(renderer, x + 1, y + 1, w - 2, h - 2, menuColour);
+        fill(x, y, w, h, shadowColour);
+        fill(x + 1, y + 1, w - 2, h - 2, menuColour);
     } else {
-        fill(renderer, x, y, w, h, darkShadowColour);
-        fill(renderer, x, y, w - 1, h - 1, highlightColour);
-        fill(renderer, x + 1, y + 1, w - 2, h - 2, shadowColour);
-        fill(renderer, x + 1, y + 1, w - 3, h - 3, menuColour);
+        fill(x, y, w, h, darkShadowColour);
+        fill(x, y, w - 1, h - 1, highlightColour);
+        fill(x + 1, y + 1, w - 2, h - 2, shadowColour);
+        fill(x + 1, y + 1, w - 3, h - 3, menuColour);
     }
-    if (sdl.font != nullptr && b.label == nullptr) {
-        if (SDL_Surface* text = TTF_RenderUTF8_Blended(sdl.font, b.text.c_str(), SDL_Color{0, 0, 0, 255})) {
-            b.label = SDL_CreateTextureFromSurface(renderer, text);
+    // Without the font the buttons are drawn without their labels; the selector still works.
+    if (sdl.font != nullptr && sdl.labels[button] == nullptr) {
+        if (SDL_Surface* text = TTF_RenderUTF8_Blended(sdl.font, buttonTexts[button], SDL_Color{0, 0, 0, 255})) {
+            sdl.labels[button] = SDL_CreateTextureFromSurface(sdl.renderer, text);
             SDL_FreeSurface(text);
         }
     }
-    if (b.label != nullptr) {
+    if (sdl.labels[button] != nullptr) {
         int tw = 0;
         int th = 0;
-        SDL_QueryTexture(b.label, nullptr, nullptr, &tw, &th);
+        SDL_QueryTexture(sdl.labels[button], nullptr, nullptr, &tw, &th);
         const int shift = pressed ? 1 : 0;
         const SDL_Rect to = {r.x + (r.w - tw) / 2 + shift, r.y + (r.h - th) / 2 + shift, tw, th};
-        SDL_RenderCopy(renderer, b.label, nullptr, &to);
+        SDL_RenderCopy(sdl.renderer, sdl.labels[button], nullptr, &to);
     }
 }
 
-// The window path's picture: the largest whole multiple of its size that fits, or scaled down to
-// fit when even one does not; centred, the rest black.
+// The window path's picture: as large as the client area allows at the frame's own aspect.
 SDL_Rect windowPictureRect(int clientWidth, int clientHeight, int width, int height) {
-    double scale = std::min(static_cast<double>(clientWidth) / width, static_cast<double>(clientHeight) / height);
-    if (scale >= 1.0) scale = static_cast<double>(static_cast<int>(scale));
+    const double scale =
+        std::min(static_cast<double>(clientWidth) / width, static_cast<double>(clientHeight) / height);
     const int w = std::max(1, static_cast<int>(width * scale));
     const int h = std::max(1, static_cast<int>(height * scale));
     return {(clientWidth - w) / 2, (clientHeight - h) / 2, w, h};
 }
 
-// The exclusive display's picture: the whole surface scaled to the screen, keeping its aspect.
+// The fullscreen picture: the largest whole multiple of the surface that fits the screen (scaled
+// down to fit when not even one does).
 SDL_Rect screenPictureRect(int screenWidth, int screenHeight, int width, int height) {
-    const double scale =
-        std::min(static_cast<double>(screenWidth) / width, static_cast<double>(screenHeight) / height);
-    const int w = std::max(1, static_cast<int>(width * scale));
-    const int h = std::max(1, static_cast<int>(height * scale));
+    const int whole = std::min(screenWidth / width, screenHeight / height);
+    if (whole < 1) return windowPictureRect(screenWidth, screenHeight, width, height);
+    const int w = width * whole;
+    const int h = height * whole;
     return {(screenWidth - w) / 2, (screenHeight - h) / 2, w, h};
 }
 
-void paint(DisplayHandle handle, SdlWindow& w) {
-    SDL_Renderer* renderer = rendererOf(w);
-    w.needsPaint = false;
-    if (renderer == nullptr) return;
+void paint() {
+    if (sdl.renderer == nullptr) return;
     int ow = 0;
     int oh = 0;
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    SdlSurface* surface = find(sdl.surfaces, w.surface);
-    if (surface != nullptr && surface->texture != nullptr) {
-        fill(renderer, 0, 0, ow, oh, 0);
-        const SDL_Rect to = screenPictureRect(ow, oh, static_cast<int>(surface->mode.width),
-                                              static_cast<int>(surface->mode.height));
-        SDL_RenderCopy(renderer, surface->texture, nullptr, &to);
-    } else if (w.frame != nullptr) {
-        fill(renderer, 0, 0, ow, oh, 0);
-        const SDL_Rect to = windowPictureRect(ow, oh, w.frameWidth, w.frameHeight);
-        SDL_RenderCopy(renderer, w.frame, nullptr, &to);
-    } else {
-        fill(renderer, 0, 0, ow, oh, menuColour);
-        for (auto& [buttonHandle, b] : sdl.buttons) {
-            if (b.parent == handle) drawButton(renderer, b, buttonHandle == sdl.pressedButton);
-        }
+    SDL_GetRendererOutputSize(sdl.renderer, &ow, &oh);
+    setColour(sdl.showing == Showing::selector ? menuColour : 0);
+    SDL_RenderClear(sdl.renderer);
+    if (sdl.showing == Showing::selector) {
+        drawButton(0);
+        drawButton(1);
+    } else if (sdl.showing == Showing::window && sdl.frame != nullptr) {
+        const SDL_Rect to = windowPictureRect(ow, oh, sdl.frameWidth, sdl.frameHeight);
+        SDL_RenderCopy(sdl.renderer, sdl.frame, nullptr, &to);
+    } else if (sdl.showing == Showing::fullscreen && sdl.surface != nullptr && !sdl.surfaceLocked) {
+        const SDL_Rect to = screenPictureRect(ow, oh, sdl.mode.width, sdl.mode.height);
+        SDL_RenderCopy(sdl.renderer, sdl.surface, nullptr, &to);
     }
-    SDL_RenderPresent(renderer);
+    SDL_RenderPresent(sdl.renderer);
 }
 
-void invalidate(DisplayHandle handle) {
-    if (SdlWindow* w = find(sdl.windows, handle)) w->needsPaint = true;
+void destroyTexture(SDL_Texture*& texture) {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    texture = nullptr;
 }
 
-void dropWindowTextures(SdlWindow& w, DisplayHandle handle) {
-    for (auto& [_, b] : sdl.buttons) {
-        if (b.parent == handle && b.label != nullptr) {
-            SDL_DestroyTexture(b.label);
-            b.label = nullptr;
-        }
-    }
-    for (auto& [_, s] : sdl.surfaces) {
-        if (s.window == handle) s.texture = nullptr;
-    }
-    if (w.renderer != nullptr) SDL_DestroyRenderer(w.renderer);
-    w.renderer = nullptr;
-    w.frame = nullptr;
+void dropTextures() {
+    destroyTexture(sdl.labels[0]);
+    destroyTexture(sdl.labels[1]);
+    destroyTexture(sdl.frame);
+    destroyTexture(sdl.surface);
+    sdl.surfaceLocked = false;
 }
 
+// A reset of the renderer's targets loses the fullscreen surface; a reset of the device loses every
+// texture and the renderer with them.
 int watchResets(void*, SDL_Event* event) {
-    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
-        for (auto& [_, s] : sdl.surfaces) s.lost = true;
-    }
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) sdl.surfaceLost = true;
     return 1;
 }
 
@@ -263,180 +177,211 @@ void shutdown() {
     SDL_Quit();
 }
 
-const char* start() {
-    if (sdl.started) return nullptr;
-    // SDL would turn SIGINT and SIGTERM into a quit event that the show never reads; the default
-    // actions let Ctrl-C and kill end the program.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        sdl.error = SDL_GetError();
-        if (sdl.error.empty()) sdl.error = "no video device";
-        SDL_Quit();
-        return sdl.error.c_str();
+void listModes(DisplayInfo* info) {
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        info->fullscreen = false;
+        return;
     }
-    // With no display server SDL falls back to its invisible drivers, and the show would play to
-    // nobody; only a user who names one of them gets it.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (asked == nullptr || asked[0] == '\0') &&
-        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-        sdl.error = "no display found (DISPLAY and WAYLAND_DISPLAY are not set)";
-        SDL_Quit();
-        return sdl.error.c_str();
+    for (const auto& size : modeSizes) {
+        if (size[0] > desktop.w || size[1] > desktop.h) continue;
+        for (int32_t bits : {16, 32}) {
+            if (info->modeCount < maxScreenModes) info->modes[info->modeCount++] = {size[0], size[1], bits};
+        }
     }
-    SDL_AddEventWatch(watchResets, nullptr);
-    SDL_StartTextInput();
-    // Without the font the buttons are drawn without their labels; the selector still works.
-    if (TTF_Init() == 0) sdl.font = TTF_OpenFont(fontPath, fontSize);
-    std::atexit(shutdown);
-    sdl.started = true;
+}
+
+const char* start(DisplayInfo* info) {
+    *info = DisplayInfo{};
+    if (!sdl.started) {
+        // SDL would turn SIGINT and SIGTERM into a quit event that the show never reads; the default
+        // actions let Ctrl-C and kill end the program.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // The class names the windows on the desktop; SDL reads it when the video starts.
+        setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            sdl.error = SDL_GetError();
+            if (sdl.error.empty()) sdl.error = "no video device";
+            SDL_Quit();
+            return sdl.error.c_str();
+        }
+        // With no display server SDL falls back to its invisible drivers, and the show would play to
+        // nobody; only a user who names one of them gets it.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver != nullptr && (asked == nullptr || asked[0] == '\0') &&
+            (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+            sdl.error = "no display found (DISPLAY and WAYLAND_DISPLAY are not set)";
+            SDL_Quit();
+            return sdl.error.c_str();
+        }
+        SDL_AddEventWatch(watchResets, nullptr);
+        SDL_StartTextInput();
+        if (TTF_Init() == 0) sdl.font = TTF_OpenFont(fontPath, fontSize);
+        std::atexit(shutdown);
+        sdl.started = true;
+    }
+    listModes(info);
     return nullptr;
 }
 
-DisplayHandle getModuleHandle() { return 1; }
-
-// The first class registered before start names the windows' X11 class; SDL reads it only once.
-void registerClass(const WindowClass& windowClass) {
-    if (!sdl.started && windowClass.className != nullptr) setenv("SDL_VIDEO_X11_WMCLASS", windowClass.className, 1);
-}
-
-DisplayHandle createWindow(const char* className, const char* text, uint32_t style, int x, int y, int width,
-                           int height, DisplayHandle parent, DisplayHandle) {
-    if (parent != 0) {
-        SdlWindow* p = find(sdl.windows, parent);
-        if (p == nullptr || SDL_strcasecmp(className, "BUTTON") != 0) return 0;
-        const DisplayHandle handle = sdl.nextHandle++;
-        SdlButton& b = sdl.buttons[handle];
-        b.parent = parent;
-        b.text = text;
-        b.rect = {x, y, width, height};
-        b.isDefault = (style & bsDefPushButton) != 0;
-        applyClientSize(parent, *p);
-        return handle;
+bool ensureWindow(const char* caption) {
+    if (sdl.window == nullptr) {
+        sdl.window = SDL_CreateWindow(caption, 0, 0, 2 * buttonWidth, buttonHeight, SDL_WINDOW_HIDDEN);
+        if (sdl.window == nullptr) return false;
     }
-    const bool framed = (style & wsCaption) != 0;
-    const uint32_t flags = SDL_WINDOW_HIDDEN | (framed ? 0u : static_cast<uint32_t>(SDL_WINDOW_BORDERLESS));
-    SDL_Window* window = SDL_CreateWindow(text, x, y, std::max(1, width - (framed ? captionFrameWidth : 0)),
-                                          std::max(1, height - (framed ? captionFrameHeight : 0)), flags);
-    if (window == nullptr) return 0;
-    const DisplayHandle handle = sdl.nextHandle++;
-    SdlWindow& w = sdl.windows[handle];
-    w.window = window;
-    w.style = style;
-    w.outerWidth = width;
-    w.outerHeight = height;
-    return handle;
+    if (sdl.renderer == nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
+    return sdl.renderer != nullptr;
 }
 
-void showWindow(DisplayHandle window) {
-    if (SdlWindow* w = find(sdl.windows, window)) {
-        SDL_ShowWindow(w->window);
-        w->needsPaint = true;
-    }
-}
-
-void setForegroundWindow(DisplayHandle window) {
-    if (SdlWindow* w = find(sdl.windows, window)) SDL_RaiseWindow(w->window);
-}
-
-void updateWindow(DisplayHandle window) {
-    if (SdlWindow* w = find(sdl.windows, window); w != nullptr && w->needsPaint) paint(window, *w);
-}
-
-void setWindowText(DisplayHandle window, const char* text) {
-    if (SdlWindow* w = find(sdl.windows, window)) {
-        SDL_SetWindowTitle(w->window, text);
-    } else if (SdlButton* b = find(sdl.buttons, window)) {
-        b->text = text;
-        if (b->label != nullptr) SDL_DestroyTexture(b->label);
-        b->label = nullptr;
-        invalidate(b->parent);
-    }
-}
-
-void setWindowPos(DisplayHandle window, DisplayHandle insertAfter, int x, int y, int width, int height,
-                  uint32_t flags) {
-    SdlWindow* w = find(sdl.windows, window);
-    if (w == nullptr) return;
-    w->outerWidth = width;
-    w->outerHeight = height;
-    applyClientSize(window, *w);
-    // The position is the frame's, as on a desktop whose windows are placed by their outer edge.
+// The window at the desktop's top-left by its outer edge, as the selector and the show's window
+// have always been placed.
+void placeAtTopLeft() {
     int top = 0;
     int left = 0;
-    if (SDL_GetWindowBordersSize(w->window, &top, &left, nullptr, nullptr) != 0) {
+    if (SDL_GetWindowBordersSize(sdl.window, &top, &left, nullptr, nullptr) != 0) {
         top = 0;
         left = 0;
     }
-    SDL_SetWindowPosition(w->window, x + left, y + top);
-    SDL_SetWindowAlwaysOnTop(w->window, insertAfter == hwndTopmost ? SDL_TRUE : SDL_FALSE);
-    if ((flags & swpShowWindow) != 0) SDL_ShowWindow(w->window);
+    SDL_SetWindowPosition(sdl.window, left, top);
 }
 
-void setWindowStyle(DisplayHandle window, uint32_t style) {
-    if (SdlWindow* w = find(sdl.windows, window)) {
-        w->style = style;
-        applyClientSize(window, *w);
+void openSelector(const char* caption, DisplayChoice defaultChoice) {
+    if (!ensureWindow(caption)) return;
+    sdl.showing = Showing::selector;
+    sdl.defaultButton = defaultChoice == DisplayChoice::fullscreen ? 0 : 1;
+    sdl.pressedButton = -1;
+    SDL_SetWindowTitle(sdl.window, caption);
+    SDL_SetWindowResizable(sdl.window, SDL_FALSE);
+    SDL_SetWindowSize(sdl.window, 2 * buttonWidth, buttonHeight);
+    SDL_ShowWindow(sdl.window);
+    placeAtTopLeft();
+    SDL_RaiseWindow(sdl.window);
+    paint();
+}
+
+void setCaption(const char* text) {
+    if (sdl.window != nullptr) SDL_SetWindowTitle(sdl.window, text);
+}
+
+uint32_t pixelFormatOf(int32_t bitsPerPixel) {
+    return bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+}
+
+bool openFullscreen(const ScreenMode& mode, ScreenFormat* format) {
+    if (mode.bitsPerPixel != 16 && mode.bitsPerPixel != 32) return false;
+    if (sdl.showing != Showing::fullscreen &&
+        SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        return false;
     }
+    sdl.showing = Showing::fullscreen;
+    destroyTexture(sdl.surface);
+    sdl.surfaceLocked = false;
+    sdl.surfaceLost = false;
+    sdl.surface = SDL_CreateTexture(sdl.renderer, pixelFormatOf(mode.bitsPerPixel), SDL_TEXTUREACCESS_STREAMING,
+                                    mode.width, mode.height);
+    if (sdl.surface == nullptr) return false;
+    sdl.mode = mode;
+    int bits = 0;
+    uint32_t alpha = 0;
+    format->bitsPerPixel = mode.bitsPerPixel;
+    SDL_PixelFormatEnumToMasks(pixelFormatOf(mode.bitsPerPixel), &bits, &format->redMask, &format->greenMask,
+                               &format->blueMask, &alpha);
+    return true;
 }
 
-void destroyWindow(DisplayHandle window) {
-    if (SdlButton* b = find(sdl.buttons, window)) {
-        const DisplayHandle parent = b->parent;
-        if (b->label != nullptr) SDL_DestroyTexture(b->label);
-        sdl.buttons.erase(window);
-        if (sdl.pressedButton == window) sdl.pressedButton = 0;
-        if (SdlWindow* p = find(sdl.windows, parent)) applyClientSize(parent, *p);
-        return;
+void openWindow(const ScreenMode& mode) {
+    if (sdl.showing == Showing::fullscreen) SDL_SetWindowFullscreen(sdl.window, 0);
+    destroyTexture(sdl.surface);
+    sdl.showing = Showing::window;
+    SDL_SetWindowBordered(sdl.window, SDL_TRUE);
+    SDL_SetWindowSize(sdl.window, mode.width, mode.height);
+    SDL_SetWindowResizable(sdl.window, SDL_TRUE);
+    placeAtTopLeft();
+    SDL_ShowWindow(sdl.window);
+}
+
+bool openScreen(const ScreenRequest& request, ScreenFormat* format) {
+    // A device reset took the renderer's textures; the renderer itself is made anew.
+    if (sdl.surfaceLost && sdl.renderer != nullptr) {
+        dropTextures();
+        SDL_DestroyRenderer(sdl.renderer);
+        sdl.renderer = nullptr;
     }
-    SdlWindow* w = find(sdl.windows, window);
-    if (w == nullptr) return;
-    dropWindowTextures(*w, window);
-    std::erase_if(sdl.buttons, [window](const auto& entry) { return entry.second.parent == window; });
-    SDL_DestroyWindow(w->window);
-    sdl.windows.erase(window);
-    std::erase_if(sdl.posted, [window](const DisplayMessage& m) { return m.window == window; });
+    if (!ensureWindow("")) return false;
+    if (request.fullscreen) {
+        if (!openFullscreen(request.mode, format)) return false;
+    } else {
+        openWindow(request.mode);
+        *format = ScreenFormat{};
+    }
+    sdl.pressedButton = -1;
+    SDL_ShowCursor(SDL_DISABLE);
+    paint();
+    return true;
 }
 
-bool isWindow(DisplayHandle window) {
-    return find(sdl.windows, window) != nullptr || find(sdl.buttons, window) != nullptr;
+LockResult lockScreen(ScreenLock* lock) {
+    if (sdl.showing != Showing::fullscreen || sdl.surface == nullptr || sdl.surfaceLocked) return LockResult::refused;
+    if (sdl.surfaceLost) return LockResult::lost;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sdl.surface, nullptr, &pixels, &pitch) != 0) return LockResult::refused;
+    sdl.surfaceLocked = true;
+    *lock = ScreenLock{pixels, pitch, sdl.mode.width, sdl.mode.height, sdl.mode.bitsPerPixel};
+    return LockResult::locked;
 }
 
-void getClientSize(DisplayHandle window, int* width, int* height) {
-    *width = 0;
-    *height = 0;
-    if (SdlWindow* w = find(sdl.windows, window)) SDL_GetWindowSize(w->window, width, height);
+void unlockScreen() {
+    if (!sdl.surfaceLocked) return;
+    sdl.surfaceLocked = false;
+    SDL_UnlockTexture(sdl.surface);
+    paint();
 }
 
-uint32_t virtualKey(const SDL_Keysym& key) {
+void presentFrame(const uint32_t* pixels, int32_t width, int32_t height) {
+    if (sdl.showing != Showing::window || sdl.renderer == nullptr || width <= 0 || height <= 0) return;
+    if (sdl.frame == nullptr || sdl.frameWidth != width || sdl.frameHeight != height) {
+        destroyTexture(sdl.frame);
+        sdl.frame = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width,
+                                      height);
+        sdl.frameWidth = width;
+        sdl.frameHeight = height;
+        if (sdl.frame == nullptr) return;
+    }
+    SDL_UpdateTexture(sdl.frame, nullptr, pixels, width * 4);
+    paint();
+}
+
+int32_t keyCode(const SDL_Keysym& key) {
     const SDL_Keycode sym = key.sym;
-    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<uint32_t>('A' + (sym - SDLK_a));
-    if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<uint32_t>('0' + (sym - SDLK_0));
-    if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<uint32_t>(112 + (sym - SDLK_F1));
+    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<int32_t>('A' + (sym - SDLK_a));
+    if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<int32_t>('0' + (sym - SDLK_0));
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<int32_t>(keyF1 + (sym - SDLK_F1));
     if (key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_9) {
-        return static_cast<uint32_t>(97 + (key.scancode - SDL_SCANCODE_KP_1));
+        return static_cast<int32_t>(97 + (key.scancode - SDL_SCANCODE_KP_1));
     }
     switch (sym) {
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-        case SDLK_LALT: case SDLK_RALT: return 18;
+        case SDLK_BACKSPACE: return keyBackspace;
+        case SDLK_TAB: return keyTab;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return keyReturn;
+        case SDLK_LSHIFT: case SDLK_RSHIFT: return keyShift;
+        case SDLK_LCTRL: case SDLK_RCTRL: return keyControl;
+        case SDLK_LALT: case SDLK_RALT: return keyAlt;
         case SDLK_PAUSE: return 19;
         case SDLK_CAPSLOCK: return 20;
-        case SDLK_ESCAPE: return 27;
-        case SDLK_SPACE: return 32;
+        case SDLK_ESCAPE: return keyEscape;
+        case SDLK_SPACE: return keySpace;
         case SDLK_PAGEUP: return 33;
         case SDLK_PAGEDOWN: return 34;
         case SDLK_END: return 35;
         case SDLK_HOME: return 36;
-        case SDLK_LEFT: return 37;
-        case SDLK_UP: return 38;
-        case SDLK_RIGHT: return 39;
-        case SDLK_DOWN: return 40;
+        case SDLK_LEFT: return keyLeft;
+        case SDLK_UP: return keyUp;
+        case SDLK_RIGHT: return keyRight;
+        case SDLK_DOWN: return keyDown;
         case SDLK_PRINTSCREEN: return 44;
         case SDLK_INSERT: return 45;
         case SDLK_DELETE: return 46;
@@ -466,368 +411,160 @@ uint32_t virtualKey(const SDL_Keysym& key) {
     }
 }
 
-uint32_t buttonFlag(uint8_t button) {
-    switch (button) {
-        case SDL_BUTTON_LEFT: return mkLButton;
-        case SDL_BUTTON_RIGHT: return mkRButton;
-        case SDL_BUTTON_MIDDLE: return mkMButton;
-        default: return 0;
-    }
+uint32_t modifiersOf(uint16_t mod) {
+    return ((mod & KMOD_SHIFT) != 0 ? modifierShift : 0) | ((mod & KMOD_CTRL) != 0 ? modifierControl : 0) |
+           ((mod & KMOD_ALT) != 0 ? modifierAlt : 0);
 }
 
-intptr_t pointParam(int x, int y) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(y) & 0xFFFF) << 16 | (static_cast<uint32_t>(x) & 0xFFFF));
+DisplayEvent eventOf(DisplayEventType type) {
+    DisplayEvent e;
+    e.type = type;
+    return e;
 }
 
-DisplayHandle buttonAt(DisplayHandle window, int x, int y) {
-    const SDL_Point point = {x, y};
-    for (const auto& [handle, b] : sdl.buttons) {
-        if (b.parent == window && SDL_PointInRect(&point, &b.rect)) return handle;
-    }
-    return 0;
+void queueCharacter(int32_t character) {
+    DisplayEvent e = eventOf(DisplayEventType::character);
+    e.character = character;
+    sdl.pending.push_back(e);
 }
 
-// Printable text: one character message per Latin-1 character; others have no single-byte form.
-DisplayMessage textMessages(DisplayHandle window, const char* text) {
-    std::vector<uint32_t> characters;
+// Printable text: one character per Latin-1 character; others have no single-byte form.
+void queueText(const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0;) {
         uint32_t c = *p;
         int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0xFF;
         ++p;
         for (; extra > 0 && (*p & 0xC0) == 0x80; --extra, ++p) c = c << 6 | (*p & 0x3F);
-        if (c < 256) characters.push_back(c);
+        if (c < 256) queueCharacter(static_cast<int32_t>(c));
     }
-    if (characters.empty()) return {window, wmNull, 0, 0};
-    for (size_t i = 1; i < characters.size(); ++i) sdl.posted.push_back({window, wmChar, characters[i], 1});
-    return {window, wmChar, characters[0], 1};
 }
 
-DisplayMessage mouseButtonMessage(const SDL_MouseButtonEvent& e, bool down) {
-    const DisplayHandle window = handleOfId(e.windowID);
-    const uint32_t flag = buttonFlag(e.button);
-    sdl.mouseButtons = down ? sdl.mouseButtons | flag : sdl.mouseButtons & ~flag;
-    // Inside the selector the buttons take the left button themselves, as push buttons do.
-    if (e.button == SDL_BUTTON_LEFT) {
-        const DisplayHandle over = buttonAt(window, e.x, e.y);
-        if (down && over != 0) {
-            sdl.pressedButton = over;
-            invalidate(window);
-            return {window, wmNull, 0, 0};
-        }
-        if (!down && sdl.pressedButton != 0) {
-            const DisplayHandle pressed = sdl.pressedButton;
-            sdl.pressedButton = 0;
-            invalidate(window);
-            if (over == pressed) return {window, wmCommand, 0, pressed};
-            return {window, wmNull, 0, 0};
-        }
-    }
-    uint32_t message = wmNull;
-    switch (e.button) {
-        case SDL_BUTTON_LEFT: message = down ? wmLButtonDown : wmLButtonUp; break;
-        case SDL_BUTTON_RIGHT: message = down ? wmRButtonDown : wmRButtonUp; break;
-        case SDL_BUTTON_MIDDLE: message = down ? wmMButtonDown : wmMButtonUp; break;
-        default: return {window, wmNull, 0, 0};
-    }
-    return {window, message, sdl.mouseButtons, pointParam(e.x, e.y)};
+int32_t buttonsOf(uint32_t state) {
+    return ((state & SDL_BUTTON_LMASK) != 0 ? mouseLeft : 0) | ((state & SDL_BUTTON_RMASK) != 0 ? mouseRight : 0) |
+           ((state & SDL_BUTTON_MMASK) != 0 ? mouseMiddle : 0);
 }
 
-DisplayMessage translateEvent(const SDL_Event& e) {
+void queueMouse(int x, int y) {
+    DisplayEvent e = eventOf(DisplayEventType::mouse);
+    e.x = x;
+    e.y = y;
+    SDL_GetWindowSize(sdl.window, &e.clientWidth, &e.clientHeight);
+    e.buttons = buttonsOf(SDL_GetMouseState(nullptr, nullptr));
+    sdl.pending.push_back(e);
+}
+
+int buttonAt(int x, int y) {
+    const SDL_Point point = {x, y};
+    for (int button = 0; button < 2; ++button) {
+        const SDL_Rect r = buttonRect(button);
+        if (SDL_PointInRect(&point, &r)) return button;
+    }
+    return -1;
+}
+
+// The selector's buttons take the left button as push buttons do: chosen when it is let go over the
+// button it went down on.
+void selectorClick(const SDL_MouseButtonEvent& e, bool down) {
+    if (e.button != SDL_BUTTON_LEFT) return;
+    const int over = buttonAt(e.x, e.y);
+    if (down) {
+        sdl.pressedButton = over;
+    } else {
+        if (sdl.pressedButton != -1 && over == sdl.pressedButton) {
+            DisplayEvent chosen = eventOf(DisplayEventType::choice);
+            chosen.choice = buttonChoices[over];
+            sdl.pending.push_back(chosen);
+        }
+        sdl.pressedButton = -1;
+    }
+    paint();
+}
+
+// Turns one SDL event into the events it makes, if any.
+void translate(const SDL_Event& e) {
+    const bool ours = sdl.window != nullptr;
     switch (e.type) {
-        case SDL_WINDOWEVENT: {
-            const DisplayHandle window = handleOfId(e.window.windowID);
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: return {window, wmClose, 0, 0};
-                case SDL_WINDOWEVENT_EXPOSED: invalidate(window); return {window, wmPaint, 0, 0};
-                case SDL_WINDOWEVENT_SIZE_CHANGED: invalidate(window); return {window, wmNull, 0, 0};
-                default: return {window, wmNull, 0, 0};
-            }
-        }
+        case SDL_WINDOWEVENT:
+            if (!ours || e.window.windowID != SDL_GetWindowID(sdl.window)) return;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) sdl.pending.push_back(eventOf(DisplayEventType::close));
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) paint();
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const uint32_t key = virtualKey(e.key.keysym);
-            const DisplayHandle window = handleOfId(e.key.windowID);
-            if (key == 0) return {window, wmNull, 0, 0};
-            const intptr_t lParam = 1 | static_cast<intptr_t>(e.key.keysym.scancode & 0xFF) << 16;
-            return {window, e.type == SDL_KEYDOWN ? wmKeyDown : wmKeyUp, key, lParam};
+            const int32_t key = keyCode(e.key.keysym);
+            if (key == 0) return;
+            DisplayEvent k = eventOf(e.type == SDL_KEYDOWN ? DisplayEventType::keyDown : DisplayEventType::keyUp);
+            k.key = key;
+            k.modifiers = modifiersOf(e.key.keysym.mod);
+            sdl.pending.push_back(k);
+            // The keys that type a control character but make no text.
+            if (e.type == SDL_KEYDOWN &&
+                (key == keyBackspace || key == keyTab || key == keyReturn || key == keyEscape)) {
+                queueCharacter(key);
+            }
+            return;
         }
-        case SDL_TEXTINPUT: return textMessages(handleOfId(e.text.windowID), e.text.text);
-        case SDL_MOUSEMOTION: {
-            const DisplayHandle window = handleOfId(e.motion.windowID);
-            sdl.mouseButtons = 0;
-            if ((e.motion.state & SDL_BUTTON_LMASK) != 0) sdl.mouseButtons |= mkLButton;
-            if ((e.motion.state & SDL_BUTTON_RMASK) != 0) sdl.mouseButtons |= mkRButton;
-            if ((e.motion.state & SDL_BUTTON_MMASK) != 0) sdl.mouseButtons |= mkMButton;
-            if (buttonAt(window, e.motion.x, e.motion.y) != 0) return {window, wmNull, 0, 0};
-            return {window, wmMouseMove, sdl.mouseButtons, pointParam(e.motion.x, e.motion.y)};
-        }
-        case SDL_MOUSEBUTTONDOWN: return mouseButtonMessage(e.button, true);
-        case SDL_MOUSEBUTTONUP: return mouseButtonMessage(e.button, false);
-        default: return {};
+        case SDL_TEXTINPUT: queueText(e.text.text); return;
+        case SDL_MOUSEMOTION:
+            if (sdl.showing != Showing::selector) queueMouse(e.motion.x, e.motion.y);
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (sdl.showing == Showing::selector) {
+                selectorClick(e.button, e.type == SDL_MOUSEBUTTONDOWN);
+            } else {
+                queueMouse(e.button.x, e.button.y);
+            }
+            return;
+        default: return;
     }
 }
 
-bool peekMessage(DisplayMessage* message) {
-    if (!sdl.posted.empty()) {
-        *message = sdl.posted.front();
-        sdl.posted.pop_front();
-        return true;
-    }
-    SDL_Event event;
-    if (SDL_PollEvent(&event) != 0) {
-        *message = translateEvent(event);
-        return true;
-    }
-    // As on a desktop, a window that needs painting is told so once nothing else is waiting.
-    for (auto& [handle, w] : sdl.windows) {
-        if (w.needsPaint && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN) != 0) {
-            *message = {handle, wmPaint, 0, 0};
-            return true;
-        }
-    }
-    return false;
+bool pollEvent(DisplayEvent* event) {
+    SDL_Event e;
+    while (sdl.pending.empty() && SDL_PollEvent(&e) != 0) translate(e);
+    if (sdl.pending.empty()) return false;
+    *event = sdl.pending.front();
+    sdl.pending.pop_front();
+    return true;
 }
 
-void translateMessage(const DisplayMessage& message) {
-    if (message.message != wmKeyDown) return;
-    switch (message.wParam) {
-        case 8: case 9: case 13: case 27:
-            sdl.posted.push_front({message.window, wmChar, message.wParam, message.lParam});
-            break;
-        default: break;
-    }
-}
+uint32_t now() { return SDL_GetTicks(); }
 
-intptr_t defWindowProc(DisplayHandle window, uint32_t message, uintptr_t, intptr_t) {
-    if (message == wmPaint) {
-        if (SdlWindow* w = find(sdl.windows, window)) paint(window, *w);
-    }
-    return 0;
-}
-
-DisplayHandle setCursor(DisplayHandle cursor) {
-    const DisplayHandle before = sdl.cursorShown ? 1 : 0;
-    sdl.cursorShown = cursor != 0;
-    SDL_ShowCursor(sdl.cursorShown ? SDL_ENABLE : SDL_DISABLE);
-    return before;
-}
+void sleepFor(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
 void messageBox(const char* text, const char* caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 
-DisplayHandle createMemoryContext(DisplayHandle) {
-    const DisplayHandle handle = sdl.nextHandle++;
-    sdl.contexts[handle] = 0;
-    return handle;
+void close() {
+    dropTextures();
+    if (sdl.renderer != nullptr) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window != nullptr) SDL_DestroyWindow(sdl.window);
+    sdl.renderer = nullptr;
+    sdl.window = nullptr;
+    sdl.showing = Showing::nothing;
+    sdl.pending.clear();
+    if (sdl.started) SDL_ShowCursor(SDL_ENABLE);
 }
 
-// Only the frame format the layer uses: 32-bit top-down rows with 8:8:8 masks.
-DisplayHandle createDibSection(DisplayHandle memoryContext, const BitmapInfo& info, void** bits) {
-    *bits = nullptr;
-    const bool frameFormat = info.bitCount == 32 && info.width > 0 && info.height < 0 &&
-                             info.compression == biBitFields && info.masks[0] == 0xFF0000 &&
-                             info.masks[1] == 0xFF00 && info.masks[2] == 0xFF;
-    if (find(sdl.contexts, memoryContext) == nullptr || !frameFormat) return 0;
-    const DisplayHandle handle = sdl.nextHandle++;
-    SdlBitmap& b = sdl.bitmaps[handle];
-    b.width = info.width;
-    b.height = -info.height;
-    b.pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(b.width) * static_cast<size_t>(b.height)]);
-    if (b.pixels == nullptr) {
-        sdl.bitmaps.erase(handle);
-        return 0;
-    }
-    *bits = b.pixels.get();
-    return handle;
-}
-
-void selectObject(DisplayHandle memoryContext, DisplayHandle bitmap) {
-    if (DisplayHandle* selected = find(sdl.contexts, memoryContext)) *selected = bitmap;
-}
-
-void blitToWindow(DisplayHandle window, DisplayHandle memoryContext, int width, int height) {
-    SdlWindow* w = find(sdl.windows, window);
-    DisplayHandle* selected = find(sdl.contexts, memoryContext);
-    SdlBitmap* b = selected != nullptr ? find(sdl.bitmaps, *selected) : nullptr;
-    if (w == nullptr || b == nullptr || rendererOf(*w) == nullptr) return;
-    width = std::min(width, b->width);
-    height = std::min(height, b->height);
-    if (width <= 0 || height <= 0) return;
-    if (w->frame == nullptr || w->frameWidth != width || w->frameHeight != height) {
-        if (w->frame != nullptr) SDL_DestroyTexture(w->frame);
-        w->frame = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width,
-                                     height);
-        w->frameWidth = width;
-        w->frameHeight = height;
-        if (w->frame == nullptr) return;
-    }
-    const SDL_Rect area = {0, 0, width, height};
-    SDL_UpdateTexture(w->frame, &area, b->pixels.get(), b->width * 4);
-    paint(window, *w);
-}
-
-void sleepFor(uint32_t milliseconds) { SDL_Delay(milliseconds); }
-
-uint32_t clockTime() { return SDL_GetTicks(); }
-
-uint32_t createDisplay(DisplayHandle* display) {
-    *display = 0;
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return ddErrGeneric;
-    SdlDisplay d;
-    for (const auto& size : modeSizes) {
-        if (size[0] > desktop.w || size[1] > desktop.h) continue;
-        for (uint32_t bits : {16u, 32u}) {
-            d.modes.push_back({static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1]), bits});
-        }
-    }
-    *display = sdl.nextHandle++;
-    sdl.displays[*display] = d;
-    return ddOk;
-}
-
-bool enumDisplayModes(DisplayHandle display, int index, DisplayModeDesc* mode) {
-    const SdlDisplay* d = find(sdl.displays, display);
-    if (d == nullptr || index < 0 || index >= static_cast<int>(d->modes.size())) return false;
-    *mode = d->modes[static_cast<size_t>(index)];
-    return true;
-}
-
-void setCooperativeLevel(DisplayHandle display, DisplayHandle window, uint32_t flags) {
-    SdlDisplay* d = find(sdl.displays, display);
-    SdlWindow* w = find(sdl.windows, window);
-    if (d == nullptr || w == nullptr) return;
-    d->window = window;
-    if ((flags & (ddsclFullscreen | ddsclExclusive)) != 0) {
-        SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        w->needsPaint = true;
-    }
-}
-
-void setDisplayMode(DisplayHandle display, int width, int height, int bitsPerPixel) {
-    SdlDisplay* d = find(sdl.displays, display);
-    if (d == nullptr) return;
-    for (const DisplayModeDesc& m : d->modes) {
-        if (static_cast<int>(m.width) == width && static_cast<int>(m.height) == height &&
-            static_cast<int>(m.rgbBitCount) == bitsPerPixel) {
-            d->mode = m;
-        }
-    }
-}
-
-void waitForVerticalBlank(DisplayHandle, uint32_t) {}
-
-bool makeTexture(SdlSurface& s) {
-    SdlWindow* w = find(sdl.windows, s.window);
-    if (w == nullptr || rendererOf(*w) == nullptr) return false;
-    if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
-    const uint32_t format = s.mode.rgbBitCount == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
-    s.texture = SDL_CreateTexture(w->renderer, format, SDL_TEXTUREACCESS_STREAMING, static_cast<int>(s.mode.width),
-                                  static_cast<int>(s.mode.height));
-    return s.texture != nullptr;
-}
-
-uint32_t createSurface(DisplayHandle display, const SurfaceDesc& request, DisplayHandle* surface) {
-    *surface = 0;
-    const SdlDisplay* d = find(sdl.displays, display);
-    if (d == nullptr || d->mode.width == 0 || (request.caps & ddscapsPrimarySurface) == 0) return ddErrGeneric;
-    SdlSurface s;
-    s.window = d->window;
-    s.mode = d->mode;
-    if (!makeTexture(s)) return ddErrGeneric;
-    const DisplayHandle handle = sdl.nextHandle++;
-    sdl.surfaces[handle] = s;
-    sdl.windows[s.window].surface = handle;
-    *surface = handle;
-    return ddOk;
-}
-
-uint32_t lockSurface(DisplayHandle surface, SurfaceDesc* desc) {
-    SdlSurface* s = find(sdl.surfaces, surface);
-    if (s == nullptr || s->texture == nullptr || s->locked) return ddErrGeneric;
-    if (s->lost) return ddErrSurfaceLost;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(s->texture, nullptr, &pixels, &pitch) != 0) return ddErrGeneric;
-    s->locked = true;
-    int bits = 0;
-    uint32_t alpha = 0;
-    SDL_PixelFormatEnumToMasks(s->mode.rgbBitCount == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888, &bits,
-                               &desc->redMask, &desc->greenMask, &desc->blueMask, &alpha);
-    desc->width = s->mode.width;
-    desc->height = s->mode.height;
-    desc->pitch = pitch;
-    desc->surface = pixels;
-    desc->rgbBitCount = s->mode.rgbBitCount;
-    return ddOk;
-}
-
-uint32_t restoreSurface(DisplayHandle surface) {
-    SdlSurface* s = find(sdl.surfaces, surface);
-    if (s == nullptr) return ddErrGeneric;
-    s->locked = false;
-    if (!makeTexture(*s)) return ddErrGeneric;
-    s->lost = false;
-    return ddOk;
-}
-
-void unlockSurface(DisplayHandle surface) {
-    SdlSurface* s = find(sdl.surfaces, surface);
-    if (s == nullptr || !s->locked) return;
-    s->locked = false;
-    if (s->texture == nullptr) return;
-    SDL_UnlockTexture(s->texture);
-    if (SdlWindow* w = find(sdl.windows, s->window)) paint(s->window, *w);
-}
-
-void releaseSurface(DisplayHandle surface) {
-    SdlSurface* s = find(sdl.surfaces, surface);
-    if (s == nullptr) return;
-    if (s->texture != nullptr) SDL_DestroyTexture(s->texture);
-    if (SdlWindow* w = find(sdl.windows, s->window); w != nullptr && w->surface == surface) w->surface = 0;
-    sdl.surfaces.erase(surface);
-}
-
-const DisplayServices sdlServices = {
+const Display sdlTable = {
     .name = "sdl",
     .start = start,
-    .getModuleHandle = getModuleHandle,
-    .registerClass = registerClass,
-    .createWindow = createWindow,
-    .showWindow = showWindow,
-    .setForegroundWindow = setForegroundWindow,
-    .updateWindow = updateWindow,
-    .setWindowText = setWindowText,
-    .setWindowPos = setWindowPos,
-    .setWindowStyle = setWindowStyle,
-    .destroyWindow = destroyWindow,
-    .isWindow = isWindow,
-    .getClientSize = getClientSize,
-    .peekMessage = peekMessage,
-    .translateMessage = translateMessage,
-    .defWindowProc = defWindowProc,
-    .setCursor = setCursor,
-    .messageBox = messageBox,
-    .createMemoryContext = createMemoryContext,
-    .createDibSection = createDibSection,
-    .selectObject = selectObject,
-    .blitToWindow = blitToWindow,
+    .openSelector = openSelector,
+    .setCaption = setCaption,
+    .openScreen = openScreen,
+    .lockScreen = lockScreen,
+    .unlockScreen = unlockScreen,
+    .presentFrame = presentFrame,
+    .pollEvent = pollEvent,
+    .now = now,
     .sleep = sleepFor,
-    .getTime = clockTime,
-    .createDisplay = createDisplay,
-    .enumDisplayModes = enumDisplayModes,
-    .setCooperativeLevel = setCooperativeLevel,
-    .setDisplayMode = setDisplayMode,
-    .waitForVerticalBlank = waitForVerticalBlank,
-    .createSurface = createSurface,
-    .lockSurface = lockSurface,
-    .restoreSurface = restoreSurface,
-    .unlockSurface = unlockSurface,
-    .releaseSurface = releaseSurface,
+    .messageBox = messageBox,
+    .close = close,
 };
 
 }  // namespace
 
-const DisplayServices& sdlDisplayServices() { return sdlServices; }
+const Display& sdlDisplay() { return sdlTable; }
