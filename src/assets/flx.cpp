@@ -1,11 +1,10 @@
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "assets.h"
+#include "shortpackets.h"
 
 uint8_t* flxFrame = nullptr;
 int32_t flxWidth = 0;
@@ -128,21 +127,6 @@ inline bool copyLiteral(Input& in, uint8_t* line, int lineLength, int x, size_t 
     copyCut(line, lineLength, x, static_cast<int>(n), in.p);
     in.skip(n);
     return true;
-}
-
-// The first n (0..16) of 16 bytes, as a byte mask.
-inline __m128i firstBytes(size_t n) {
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    return _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(n)));
-}
-
-// Writes the first n (0..16) bytes of `bytes` at `to`, rewriting the other 16 - n as they are:
-// one path for every short packet, whatever its length. `to` must have 16 bytes to spare.
-inline void blend16(uint8_t* to, __m128i bytes, size_t n) {
-    const __m128i mask = firstBytes(n);
-    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_or_si128(_mm_and_si128(mask, bytes), _mm_andnot_si128(mask, old)));
 }
 
 uint8_t* lineAt(uint8_t* frame, int line, int lineLength) {
@@ -306,7 +290,7 @@ int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
             if (c >= 0) {
                 const size_t n = 2 * static_cast<size_t>(c);
                 if (room && n <= 16 && in.hasSpare(16, size)) {
-                    blend16(line + x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.p)), n);
+                    copyShort(line + x, in.p, n);
                     in.skip(n);
                 } else if (!copyLiteral(in, line, lineLength, x, n)) {
                     return 0;
@@ -320,7 +304,7 @@ int flxDeltaWordsSized(const uint8_t* payload, size_t size, uint8_t* frame, int 
                 const uint8_t b = in.byte();
                 const size_t n = 2 * static_cast<size_t>(-c);
                 if (room && n <= 16) {
-                    blend16(line + x, _mm_set1_epi16(static_cast<short>(a | (b << 8))), n);
+                    fillShort(line + x, static_cast<uint16_t>(a | (b << 8)), n);
                 } else {
                     fillCut(line, lineLength, x, static_cast<int>(n), pairPattern(a, b));
                 }

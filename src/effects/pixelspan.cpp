@@ -1,14 +1,9 @@
 #include "pixelspan.h"
 
-#if !defined(__x86_64__)
-#error "the effects' pixel runs are written for x86-64 (SSE2, and AVX2 where the CPU has it)"
+#if OMBIX_X86_SIMD
+#include <immintrin.h>
 #endif
 
-#include <immintrin.h>
-
-// For factors of 0..255 no product leaves its 16-bit lane, and each lane's (ch * f) >> 8 is the
-// high half of ch * (f << 8): one high-half multiply for red and blue, one for green. Factors of 256
-// and above keep the scalar formula, whose products can wrap and carry between channels.
 namespace {
 
 constexpr int blockWidth = 20;
@@ -21,6 +16,21 @@ void scaleScalar(PackedColor* pixels, int32_t count, uint32_t f) {
     }
 }
 
+void blockRowPlain(PackedColor* row, const uint8_t* cells) {
+    for (int c = 0; c < blocksPerRow; ++c, row += blockWidth) {
+        if (cells[c] <= blackCell) {
+            for (int i = 0; i < blockWidth; ++i) row[i] = 0;
+        } else {
+            scaleScalar(row, blockWidth, cells[c]);
+        }
+    }
+}
+
+#if OMBIX_X86_SIMD
+
+// For factors of 0..255 no product leaves its 16-bit lane, and each lane's (ch * f) >> 8 is the
+// high half of ch * (f << 8): one high-half multiply for red and blue, one for green. Factors of 256
+// and above keep the scalar formula, whose products can wrap and carry between channels.
 __m128i scale4(__m128i c, __m128i factor) {
     const __m128i redBlue = _mm_mulhi_epu16(_mm_and_si128(c, _mm_set1_epi32(0x00FF00FF)), factor);
     const __m128i greenMask = _mm_set1_epi32(0x0000FF00);
@@ -106,8 +116,13 @@ __attribute__((target("avx2"))) void blockRowAvx2(PackedColor* row, const uint8_
     }
 }
 
+#endif
+
 }  // namespace
 
+const ScaleKernels plainScaleKernels{scaleScalar, blockRowPlain};
+
+#if OMBIX_X86_SIMD
 const ScaleKernels sse2ScaleKernels{spanSse2, blockRowSse2};
 const ScaleKernels avx2ScaleKernels{spanAvx2, blockRowAvx2};
 
@@ -120,3 +135,6 @@ const ScaleKernels& scaleKernels() {
     static const ScaleKernels& chosen = cpuHasAvx2() ? avx2ScaleKernels : sse2ScaleKernels;
     return chosen;
 }
+#else
+const ScaleKernels& scaleKernels() { return plainScaleKernels; }
+#endif

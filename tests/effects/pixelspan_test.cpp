@@ -6,11 +6,15 @@
 
 namespace {
 
+// Every flavour this build and this CPU have: each must give the formula's bytes.
 std::vector<const ScaleKernels*> availableKernels() {
-    std::vector<const ScaleKernels*> kernels{&sse2ScaleKernels};
+    std::vector<const ScaleKernels*> kernels{&plainScaleKernels};
+#if OMBIX_X86_SIMD
+    kernels.push_back(&sse2ScaleKernels);
     if (cpuHasAvx2()) {
         kernels.push_back(&avx2ScaleKernels);
     }
+#endif
     return kernels;
 }
 
