@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "audio.h"
+#include "media.h"
 
 // The part of the embedded MP3 handed to the audio library, and the flags it is handed with.
-constexpr uint32_t musicDataLength = 6442000;
+constexpr uint32_t musicDataLength = mediaMusicPlayedSize;
 constexpr uint32_t musicStreamFlags = 0x20000;
-constexpr double musicBytesPerSecond = 176400.0;
+constexpr double musicBytesPerSecond = audioBytesPerSecond;
 
 extern AudioStream stream;      // 0 when creation failed
 extern uint32_t streamLength;   // bytes of decoded sound, read once after creation

@@ -5,11 +5,13 @@
 #include <cstdint>
 
 #include "assets.h"
+#include "media.h"
 
-constexpr int lineObjectCount = 14;
-constexpr int clipHandles = 10;        // seven clips are decoded; handles 7..9 stay null
-constexpr int titleClipIndex = 5;
-constexpr int maskClipIndex = 6;
+constexpr int lineObjectCount = mediaLineObjectCount;
+constexpr int clipHandles = 10;  // the media's clips are decoded into the first; the rest stay null
+constexpr int titleClipIndex = mediaTitleClip;
+constexpr int maskClipIndex = mediaMaskClip;
+static_assert(mediaClipCount <= clipHandles);
 constexpr uint8_t firstBackgroundClip = 0;
 constexpr uint8_t lastBackgroundClip = 4;
 

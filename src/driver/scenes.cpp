@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr float pi = 3.1415927f;
 constexpr int lastRow = frameHeight - 1;
 
 void blankLastRow() {
@@ -26,7 +25,7 @@ void blankLastRow() {
 
 int32_t titleLayerForScene(int32_t sceneIndex) {
     if (sceneIndex < 60) {
-        const double angle = static_cast<double>(pi) * static_cast<double>(sceneIndex) / 24.0;
+        const double angle = static_cast<double>(singlePi) * static_cast<double>(sceneIndex) / 24.0;
         return truncToInt32(10.0 * std::cos(angle)) + 14;
     }
     return 75 - sceneIndex;

@@ -6,9 +6,6 @@
 
 namespace {
 
-// π as the single-precision constant the spin has always used.
-constexpr float spinPi = 3.1415927f;
-
 // The counted polylines; a count beyond the object's capacity cannot come from the loader and is
 // held to what the object can address.
 int32_t countedPolylines(const LineObject* object) {
@@ -50,7 +47,7 @@ void waveLineObject(LineObject* object, float a, float b, float c) {
 
 void spinLineObject(LineObject* object, float a, float b, float c, float angle) {
     const double t = getMusicTime();
-    const double pi = spinPi;
+    const double pi = singlePi;
     Point3 axis;
     axis.x = static_cast<float>(std::sin(pi * std::sin(t / static_cast<double>(a))));
     axis.y = static_cast<float>(std::cos(pi * std::cos(t / static_cast<double>(c))));

@@ -25,6 +25,10 @@ constexpr int frameHeight = 480;
 constexpr int framePixels = frameWidth * frameHeight;
 extern PackedColor* framebuffer;
 
+// π as the show stores it, a 32-bit float (3.1415927, a little more than the true value): the
+// mosaic's layers and the line objects' spin are computed from it.
+constexpr float singlePi = 3.1415927f;
+
 // Floating point to integer, the way the show has always done it: truncate toward zero through a
 // 64-bit integer and keep its low 32 bits. Not-a-number gives 0; a value outside the 64-bit range
 // gives the integer-indefinite value 0x8000000000000000, whose low 32 bits are 0.

@@ -165,8 +165,8 @@ TEST(SpinLineObject, TurnsThePointsAsTheyStand) {
     // Two half turns make a whole one: the second starts where the first ended.
     const MusicTimeAt time(0.0f);
     TestObject t({{{1, 0, 0}}}, 1);
-    spinLineObject(t.object.get(), 10, 12, 12, 3.1415927f / 2);
-    spinLineObject(t.object.get(), 10, 12, 12, 3.1415927f / 2);
+    spinLineObject(t.object.get(), 10, 12, 12, singlePi / 2);
+    spinLineObject(t.object.get(), 10, 12, 12, singlePi / 2);
     // At time 0 the axis is (0, -1, 1) normalised, and a half turn about it takes x to -x.
     EXPECT_NEAR(t.points[0][0].x, -1.0f, 1e-6f);
     EXPECT_NEAR(t.points[0][0].y, 0.0f, 1e-6f);
@@ -190,7 +190,7 @@ TEST(RestoreLineObject, AfterWaveAndSpinEveryCountedPolylineIsAtRest) {
 TEST(RotateLineObject, TurnsEveryCountedPolylineWhateverTheStride) {
     TestObject t(shapes(172), 171);
     Transform turn;
-    axisAngleTransform(&turn, Point3{0, 0, 1}, 3.1415927f);
+    axisAngleTransform(&turn, Point3{0, 0, 1}, singlePi);
     rotateLineObject(t.object.get(), &turn);
     for (int i = 0; i < 171; ++i) {
         for (size_t j = 0; j < t.points[i].size(); ++j) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "audio.h"
 #include "capture.h"
 
 namespace {
@@ -158,7 +159,7 @@ bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help
 }
 
 uint32_t framePosition(uint64_t k, FrameRate rate) {
-    const uint64_t bytes = k * 176400u * rate.den / rate.num;
+    const uint64_t bytes = k * audioBytesPerSecond * rate.den / rate.num;
     return static_cast<uint32_t>(bytes & ~uint64_t{3});
 }
 

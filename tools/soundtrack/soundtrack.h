@@ -8,16 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "media.h"
+
 constexpr int soundRate = 44100;
 constexpr int mp3FrameSamples = 1152;
 
 // The stream's fixed shape: a VBRI header frame and 21,307 audio frames, then a 128-byte ID3v1
 // tag. The player is handed only the first musicPlayedBytes.
-constexpr int64_t musicStreamBytes = 6442777;
+constexpr int64_t musicStreamBytes = mediaMusicSize;
 constexpr int64_t musicFramesBytes = 6442649;
 constexpr int musicFrameCount = 21308;
 constexpr int musicAudioFrames = musicFrameCount - 1;
-constexpr int64_t musicPlayedBytes = 6442000;
+constexpr int64_t musicPlayedBytes = mediaMusicPlayedSize;
 constexpr int id3v1Bytes = 128;
 
 // ---------------------------------------------------------------------------------------------

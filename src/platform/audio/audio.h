@@ -47,8 +47,9 @@ using AudioStream = uint32_t;  // 0: no stream
 constexpr uint32_t audioVersion = 0x80000;
 constexpr int32_t audioDefaultDevice = -1;
 constexpr uint32_t audioRate = 44100;
-constexpr uint32_t audioBytesPerSecond = 176400;
-constexpr uint32_t audioBytesPerFrame = 4;
+constexpr uint32_t audioBytesPerFrame = 4;  // one sample frame: two 16-bit channels
+// Bytes of decoded sound per second of music: every clock and position in the tree counts in these.
+constexpr uint32_t audioBytesPerSecond = audioRate * audioBytesPerFrame;
 // Reads of length, position or data on a handle that is not a live stream return this.
 constexpr uint32_t audioInvalid = 0xFFFFFFFF;
 // Streams whose decoded sound would not fit the 32-bit positions are refused.

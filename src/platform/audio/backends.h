@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio.h"
 #include "decoder.h"
 
 struct AudioBackendOps {
@@ -39,5 +40,5 @@ inline int64_t monotonicNanoseconds() {
         .count();
 }
 
-constexpr uint64_t bytesPerSampleFrame = 4;
-constexpr uint64_t sampleFramesPerSecond = 44100;
+constexpr uint64_t bytesPerSampleFrame = audioBytesPerFrame;
+constexpr uint64_t sampleFramesPerSecond = audioRate;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr long outputRate = 44100;
-constexpr uint64_t bytesPerFrame = 4;  // one sample frame: two 16-bit channels
+constexpr long outputRate = audioRate;
+constexpr uint64_t bytesPerFrame = audioBytesPerFrame;
 
 // One Layer III frame of decoded sound; the unit in which the decoder is asked for more.
 constexpr size_t decodeChunk = 1152 * bytesPerFrame;

@@ -18,7 +18,7 @@ namespace {
 constexpr int callbackFrames = 1024;
 // A callback's note further than this from the running clock is taken as it is (a seek, a stall);
 // nearer ones pull the clock an eighth of the way, which smooths the callbacks' jitter.
-constexpr double snapBytes = 0.05 * 176400.0;
+constexpr double snapBytes = 0.05 * audioBytesPerSecond;
 constexpr double pullShare = 1.0 / 8.0;
 
 struct DeviceClock {
