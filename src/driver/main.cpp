@@ -1,4 +1,9 @@
 // ombix: takes no arguments, reads no configuration, writes no files.
+#include "display.h"
 #include "driver.h"
+#include "truecolor.h"
 
-int main() { return runShow(); }
+int main() {
+    tcSetDisplay(sdlDisplay());
+    return runShow();
+}

@@ -12,7 +12,7 @@ const Display* installedDisplay = nullptr;
 
 void tcSetDisplay(const Display& display) { installedDisplay = &display; }
 
-const Display& tcDisplay() { return installedDisplay != nullptr ? *installedDisplay : sdlDisplay(); }
+const Display& tcDisplay() { return installedDisplay != nullptr ? *installedDisplay : headlessDisplay(); }
 
 void tcFatal(const char* text, const char* caption) {
     std::fflush(stdout);

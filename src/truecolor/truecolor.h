@@ -1,7 +1,8 @@
 // The TrueColor layer ("TC"): the fullscreen/windowed selector with its countdown, the frame and the
 // screen that shows it, presentation with conversion to the screen's pixel format, and the input:
 // the key queue, the key-down flags and the mouse. It reaches the screen only through the display
-// of display.h, which the host picks with tcSetDisplay before tcOpen (SDL2 when it does not).
+// of display.h, which the host picks with tcSetDisplay before tcOpen: the program takes SDL2's, the
+// capture the headless one (also the layer's own choice when the host makes none).
 //
 // Life: tcSetTitle, optionally tcSetWindowed and tcSetDepth, tcOpen, tcInitSurfaces (which sets
 // `framebuffer` of shared.h), then per frame draw into `framebuffer` and tcPresent, and at the end
@@ -58,7 +59,7 @@ struct TcState {
 
 extern TcState tcState;
 
-// The display the layer uses from the next tcOpen on; SDL2 until this is called.
+// The display the layer uses from the next tcOpen on; the headless one until this is called.
 void tcSetDisplay(const Display& display);
 
 // Window and mode selection.

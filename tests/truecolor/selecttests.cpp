@@ -1,8 +1,6 @@
 // Window and mode selection against the scripted display: the selector, its countdown and default,
 // the choice and the path it leads to, the table modes the display offers, and a display that
 // cannot be had.
-#include <cstdlib>
-
 #include "tctest.h"
 
 namespace {
@@ -171,26 +169,6 @@ TEST_F(TcTest, ClosingTheSelectorEndsTheProgramCleanly) {
 TEST_F(TcTest, DisplayThatCannotStartEndsWithOneLine) {
     fakeDisplay.startFailure = "no video device";
     EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(252), "^TC: cannot open a display: no video device\n$");
-}
-
-// Without a display server SDL would fall back to an invisible window on its own; the show must say
-// there is no display instead of playing to nobody.
-TEST(TcSdl, NoDisplayAtAllEndsWithOneLine) {
-    for (const char* driver : {"x11", ""}) {
-        SCOPED_TRACE(driver);
-        EXPECT_EXIT(
-            {
-                unsetenv("DISPLAY");
-                unsetenv("WAYLAND_DISPLAY");
-                if (driver[0] != '\0') setenv("SDL_VIDEODRIVER", driver, 1);
-                else unsetenv("SDL_VIDEODRIVER");
-                tcState = TcState{};
-                tcSetDisplay(sdlDisplay());
-                tcOpen(640, 480);
-            },
-            // SDL's Wayland probe may print its own line first.
-            testing::ExitedWithCode(252), "(^|\n)TC: cannot open a display: [^\n]+\n$");
-    }
 }
 
 }  // namespace

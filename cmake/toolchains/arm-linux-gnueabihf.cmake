@@ -1,0 +1,15 @@
+# Cross build for 32-bit ARM Linux (hard float) with Debian's g++-arm-linux-gnueabihf; the tests
+# run under qemu-user when it is installed.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+find_program(OMBIX_QEMU qemu-arm)
+if(OMBIX_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${OMBIX_QEMU} -L /usr/arm-linux-gnueabihf)
+endif()
