@@ -85,9 +85,8 @@ struct ScreenRequest {
     ScreenMode mode;
 };
 
-// The pixel format of a fullscreen surface: its colour masks within a 16- or 32-bit pixel.
+// The pixel format of a fullscreen surface: its colour masks within a pixel of the mode's depth.
 struct ScreenFormat {
-    int32_t bitsPerPixel = 32;
     uint32_t redMask = 0xFF0000;
     uint32_t greenMask = 0xFF00;
     uint32_t blueMask = 0xFF;

@@ -43,7 +43,7 @@ bool openScreen(const ScreenRequest& request, ScreenFormat* format) {
     fake.surface.assign(static_cast<size_t>(fake.surfacePitch) * static_cast<size_t>(mode.height),
                         reopened ? 0xCD : 0xAB);
     const uint32_t* masks = mode.bitsPerPixel == 16 ? fake.masks16 : fake.masks32;
-    *format = ScreenFormat{mode.bitsPerPixel, masks[0], masks[1], masks[2]};
+    *format = ScreenFormat{masks[0], masks[1], masks[2]};
     return true;
 }
 

@@ -286,7 +286,6 @@ bool openFullscreen(const ScreenMode& mode, ScreenFormat* format) {
     sdl.mode = mode;
     int bits = 0;
     uint32_t alpha = 0;
-    format->bitsPerPixel = mode.bitsPerPixel;
     SDL_PixelFormatEnumToMasks(pixelFormatOf(mode.bitsPerPixel), &bits, &format->redMask, &format->greenMask,
                                &format->blueMask, &alpha);
     return true;
