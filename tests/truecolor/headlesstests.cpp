@@ -27,6 +27,7 @@ class TcHeadless : public ::testing::Test {
 protected:
     void SetUp() override {
         tcState = TcState{};
+        framebuffer = nullptr;
         headlessReset();
         headlessSetFrameSink(sink, &sunk);
         tcSetDisplay(headlessDisplay());

@@ -27,6 +27,8 @@ protected:
         tcState.greenShift = tcMaskShift(green);
         tcState.blueShift = tcMaskShift(blue);
     }
+    // The frame goes with the fixture: nothing after it may draw into it.
+    void TearDown() override { framebuffer = nullptr; }
     std::vector<PackedColor> frame;
 };
 
