@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "mediacommands.h"
-#include "mediagen.h"
+#include "mediainspect.h"
 
 int runMediaInfo(const Args& args) {
     if (args.size() > 1) return usageError("info", "[FILE]");
