@@ -82,7 +82,8 @@ TEST(DetMath, PowAndAtan2StayClose) {
         // exp(y log x) carries the rounding of y log x into its last places: a few units for every
         // unit of |y log x|.
         const double allowed = 4.0 + 2.0 * std::fabs(y * std::log(x));
-        worstPowExcess = std::max(worstPowExcess, ulps(detPow(x, y), static_cast<double>(powl(x, y))) / allowed);
+        const double powError = ulps(detPow(x, y), static_cast<double>(powl(x, y)));
+        worstPowExcess = std::max(worstPowExcess, powError / allowed);
         const double a = -100.0 + 200.0 * u, b = -100.0 + 200.0 * v;
         worstAtan2 = std::max(worstAtan2, ulps(detAtan2(a, b), static_cast<double>(atan2l(a, b))));
     }
@@ -126,7 +127,8 @@ TEST(DetMath, ExactResultsAndSpecialValues) {
         {"log1p tiny", detLog1p(1e-300), 1e-300},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
-    for (double v : {detSin(inf), detCos(-inf), detLog(-1.0), detPow(-2.0, 0.5), detExp(NAN), detAtan2(NAN, 1.0)}) {
+    for (double v : {detSin(inf), detCos(-inf), detLog(-1.0), detPow(-2.0, 0.5), detExp(NAN),
+                     detAtan2(NAN, 1.0)}) {
         EXPECT_TRUE(std::isnan(v));
     }
     EXPECT_TRUE(std::signbit(detSin(-0.0)));

@@ -114,9 +114,10 @@ std::vector<uint8_t> rasterise(const Word& word, double left, double top) {
             const Vec2 p{x + 0.5 - left, y + 0.5 - top};
             double nearest2 = (radius + 1) * (radius + 1);
             for (const PenPath& stroke : word.strokes) {
-                if (stroke.size() == 1) nearest2 = std::min(nearest2, segmentDistance2(p, stroke[0], stroke[0]));
-                for (size_t k = 1; k < stroke.size(); ++k) {
-                    nearest2 = std::min(nearest2, segmentDistance2(p, stroke[k - 1], stroke[k]));
+                // A single point is a dot: a segment from it to itself.
+                for (size_t k = stroke.size() > 1 ? 1 : 0; k < stroke.size(); ++k) {
+                    const Vec2 from = stroke[k > 0 ? k - 1 : 0];
+                    nearest2 = std::min(nearest2, segmentDistance2(p, from, stroke[k]));
                 }
             }
             const double cover = std::clamp(radius + 0.5 - std::sqrt(nearest2), 0.0, 1.0);
@@ -149,7 +150,8 @@ std::vector<uint8_t> composeTitle(const std::vector<uint8_t>& steps) {
     for (int y = 0; y < clipHeight; ++y) {
         const int band = y * bands / clipHeight;
         for (int x = 0; x < clipWidth; ++x) {
-            picture[y * clipWidth + x] = static_cast<uint8_t>(band * (edgeSteps + 1) + steps[y * clipWidth + x]);
+            const int at = y * clipWidth + x;
+            picture[at] = static_cast<uint8_t>(band * (edgeSteps + 1) + steps[at]);
         }
     }
     return picture;
