@@ -113,6 +113,8 @@ bool startDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t
     decoder->handle = nullptr;
     decoder->reader = MemoryReader{data, static_cast<int64_t>(size), 0};
     decoder->length = 0;
+    decoder->frameIndex.clear();
+    decoder->indexStep = 0;
     resetPcm(decoder, 0);
     try {
         decoder->pcm.assign(pcmCapacity, 0);
