@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "mediacommands.h"
-#include "mediagen.h"
+#include "mediainspect.h"
 
 int runMediaExtract(const Args& args) {
     if (args.size() != 2) return usageError("extract", "FILE DIR");
