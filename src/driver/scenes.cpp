@@ -48,24 +48,49 @@ void drawSecondLineObject(const ShowState* s) {
     drawLineObject(o, 0xBFBFFF, (s->sceneIndex % 8) + 2);
 }
 
+namespace {
+
+// The rows' slot offsets depend only on the row and the scene: the sines are taken once per row
+// and, for the offsets, once per scene.
+struct RowWobble {
+    bool ready = false;
+    double rowAngle[frameHeight];
+    int32_t scene = 0;
+    int32_t offset[frameHeight];
+};
+
+RowWobble rowWobble;
+
+const int32_t* rowOffsets(int32_t sceneIndex) {
+    RowWobble& w = rowWobble;
+    if (!w.ready) {
+        for (int y = 0; y < frameHeight; ++y) w.rowAngle[y] = std::sin(static_cast<double>(static_cast<float>(y)) / 20.0);
+    }
+    if (!w.ready || w.scene != sceneIndex) {
+        for (int y = 0; y < frameHeight; ++y) {
+            w.offset[y] = truncToInt32(5.0 * std::sin(w.rowAngle[y] * static_cast<double>(sceneIndex) / 10.0));
+        }
+        w.scene = sceneIndex;
+        w.ready = true;
+    }
+    return w.offset;
+}
+
+}  // namespace
+
 void drawBackground(const ShowState* s) {
+    constexpr uint32_t maskKeepsAbove = 60;
+    constexpr int32_t shade = 223;
     const FlxClip* bg = s->bgClip;
     const FlxClip* mask = s->clips[maskClipIndex];
     const PackedColor* maskSlot = mask->slots + static_cast<size_t>(mask->currentSlot) * flxSlotPixels;
+    const int32_t* offsets = rowOffsets(s->sceneIndex);
     for (int y = 0; y < frameHeight; ++y) {
-        const double rowAngle = std::sin(static_cast<double>(static_cast<float>(y)) / 20.0);
-        const int32_t d = truncToInt32(5.0 * std::sin(rowAngle * static_cast<double>(s->sceneIndex) / 10.0));
-        int32_t r = static_cast<uint8_t>(bg->currentSlot + d);
+        int32_t r = static_cast<uint8_t>(bg->currentSlot + offsets[y]);
         if (r >= bg->slotCount - 1) r = bg->currentSlot;
         const PackedColor* src = bg->slots + static_cast<size_t>(r) * flxSlotPixels + (y >> 1) * flxSlotWidth;
         const PackedColor* m = maskSlot + (y >> 1) * flxSlotWidth;
-        PackedColor* dst = framebuffer + y * frameWidth;
-        for (int x = 0; x < frameWidth; x += 2) {
-            const PackedColor c = src[x >> 1];
-            const PackedColor v = (m[x >> 1] & 0xFF) > 60 ? c : scaleColor(c, 223);
-            dst[x] = v;
-            dst[x + 1] = v;
-        }
+        stretchRowThroughMask(framebuffer + y * frameWidth, src, m, flxSlotWidth, maskKeepsAbove, shade);
     }
 }
 
