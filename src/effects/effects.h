@@ -27,11 +27,12 @@ inline PackedColor scaleColor(PackedColor c, int32_t f) {
 PackedColor addQuarterColor(PackedColor c, int32_t k);
 
 // Runs of pixels that a glow brightens and darkens by their place in the run: for each of runCount
-// runs, the runLength pixels from base + starts[r] on become
-// scaleColor(averageColor(p, colour), factors[j]), j the pixel's place in its run (a factor of 256
-// leaves the average as it is). The runs are done one after the other.
+// runs, pixel j of the run, base[starts[r] + j * stride] for j below runLength, becomes
+// scaleColor(averageColor(p, colour), factors[j]) (a factor of 256 leaves the average as it is).
+// A run is a piece of a row (stride 1) or of a column (stride frameWidth); its pixels must be
+// distinct. The runs are done one after the other.
 void averageScaleRuns(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
-                      PackedColor colour, const int32_t* factors);
+                      int32_t stride, PackedColor colour, const int32_t* factors);
 
 // A row of a picture at double width: source pixel i becomes row pixels 2i and 2i + 1, as it is
 // where the blue channel of mask pixel i is above keepAbove, else scaleColor(c, factor).

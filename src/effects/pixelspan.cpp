@@ -37,11 +37,11 @@ void doubledRowPlain(PackedColor* row, const PackedColor* source, const PackedCo
 }
 
 void glowRunsPlain(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
-                   PackedColor colour, const int32_t* factors) {
+                   int32_t stride, PackedColor colour, const int32_t* factors) {
     for (int32_t r = 0; r < runCount; ++r) {
-        PackedColor* run = base + starts[r];
-        for (int32_t j = 0; j < runLength; ++j) {
-            run[j] = scaleColor(averageColor(run[j], colour), factors[j]);
+        PackedColor* pixel = base + starts[r];
+        for (int32_t j = 0; j < runLength; ++j, pixel += stride) {
+            *pixel = scaleColor(averageColor(*pixel, colour), factors[j]);
         }
     }
 }
@@ -129,15 +129,12 @@ __m128i glow4(__m128i p, const GlowColour4& c, __m128i f) {
 // vector, one more that ends with the run and overlaps the one before. That last one is loaded
 // before anything of the run is stored, so its overlapping pixels are worked out from the same
 // old values and stored with the same results.
+// Columns stay with the plain loop: SSE2 has no gather.
 void glowRunsSse2(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
-                  PackedColor colour, const int32_t* factors) {
-    if (!vectorGlow(runLength, factors, 4)) {
-        glowRunsPlain(base, starts, runCount, runLength, colour, factors);
-        return;
-    }
+                  int32_t stride, PackedColor colour, const int32_t* factors) {
     constexpr int32_t maxVectors = 16;
-    if (runLength > 4 * maxVectors) {
-        glowRunsPlain(base, starts, runCount, runLength, colour, factors);
+    if (stride != 1 || runLength > 4 * maxVectors || !vectorGlow(runLength, factors, 4)) {
+        glowRunsPlain(base, starts, runCount, runLength, stride, colour, factors);
         return;
     }
     const GlowColour4 c = glowColour4(colour);
@@ -261,36 +258,89 @@ __attribute__((target("avx2"))) __m256i pairedFactors8(const int32_t* factors) {
     return _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
 }
 
-// As glowRunsSse2, eight pixels a vector; runs of four to seven take the four-pixel vectors.
+// Column runs: the pixels are gathered, and written back one by one.
+__attribute__((target("avx2"))) void scatter4(PackedColor* pixel, int32_t stride, __m128i v) {
+    alignas(16) PackedColor lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    for (int k = 0; k < 4; ++k) pixel[k * stride] = lanes[k];
+}
+
+__attribute__((target("avx2"))) void scatter8(PackedColor* pixel, int32_t stride, __m256i v) {
+    alignas(32) PackedColor lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+    for (int k = 0; k < 8; ++k) pixel[k * stride] = lanes[k];
+}
+
+__attribute__((target("avx2"))) __m128i gather4(const PackedColor* pixel, __m128i offsets) {
+    return _mm_i32gather_epi32(reinterpret_cast<const int*>(pixel), offsets, 4);
+}
+
+__attribute__((target("avx2"))) __m256i gather8(const PackedColor* pixel, __m256i offsets) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixel), offsets, 4);
+}
+
+// Eight pixels a vector, rows or columns; runs of four to seven take four-pixel vectors. As in
+// glowRunsSse2, a run whose length is not a multiple of the vector ends with a vector that
+// overlaps the one before, loaded before anything of the run is written.
 __attribute__((target("avx2"))) void glowRunsAvx2(PackedColor* base, const int32_t* starts,
-                                                  int32_t runCount, int32_t runLength,
+                                                  int32_t runCount, int32_t runLength, int32_t stride,
                                                   PackedColor colour, const int32_t* factors) {
     constexpr int32_t maxVectors = 8;
-    if (runLength < 8 || runLength > 8 * maxVectors || !vectorGlow(runLength, factors, 8)) {
-        glowRunsSse2(base, starts, runCount, runLength, colour, factors);
+    if (runLength > 8 * maxVectors || !vectorGlow(runLength, factors, 4)) {
+        glowRunsPlain(base, starts, runCount, runLength, stride, colour, factors);
+        return;
+    }
+    if (runLength < 8) {
+        if (stride == 1) {
+            glowRunsSse2(base, starts, runCount, runLength, stride, colour, factors);
+            return;
+        }
+        const GlowColour4 c = glowColour4(colour);
+        const __m128i offsets = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(stride));
+        const int32_t tail = runLength - 4;
+        const __m128i f = pairedFactors4(factors);
+        const __m128i fTail = pairedFactors4(factors + tail);
+        for (int32_t r = 0; r < runCount; ++r) {
+            PackedColor* run = base + starts[r];
+            const __m128i old = gather4(run + tail * stride, offsets);
+            scatter4(run, stride, glow4(gather4(run, offsets), c, f));
+            if (tail != 0) scatter4(run + tail * stride, stride, glow4(old, c, fTail));
+        }
         return;
     }
     const __m256i colourHalf = _mm256_set1_epi32(static_cast<int>((colour & 0x00FEFEFEu) >> 1));
     const __m256i colourLow = _mm256_set1_epi32(static_cast<int>(colour & 0x00010101u));
+    const __m256i offsets = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(stride));
     const int32_t whole = runLength / 8;
     const int32_t tail = runLength - 8;
     const bool ragged = runLength % 8 != 0;
     __m256i f[maxVectors];
     for (int32_t v = 0; v < whole; ++v) f[v] = pairedFactors8(factors + 8 * v);
     const __m256i fTail = pairedFactors8(factors + tail);
-    for (int32_t r = 0; r < runCount; ++r) {
-        __m256i* run = reinterpret_cast<__m256i*>(base + starts[r]);
-        __m256i* last = reinterpret_cast<__m256i*>(base + starts[r] + tail);
-        const __m256i old = _mm256_loadu_si256(last);
-        for (int32_t v = 0; v < whole; ++v) {
-            _mm256_storeu_si256(run + v, glow8(_mm256_loadu_si256(run + v), colourHalf, colourLow, f[v]));
+    if (stride == 1) {
+        for (int32_t r = 0; r < runCount; ++r) {
+            __m256i* run = reinterpret_cast<__m256i*>(base + starts[r]);
+            __m256i* last = reinterpret_cast<__m256i*>(base + starts[r] + tail);
+            const __m256i old = _mm256_loadu_si256(last);
+            for (int32_t v = 0; v < whole; ++v) {
+                _mm256_storeu_si256(run + v, glow8(_mm256_loadu_si256(run + v), colourHalf, colourLow, f[v]));
+            }
+            if (ragged) _mm256_storeu_si256(last, glow8(old, colourHalf, colourLow, fTail));
         }
-        if (ragged) _mm256_storeu_si256(last, glow8(old, colourHalf, colourLow, fTail));
+        return;
+    }
+    for (int32_t r = 0; r < runCount; ++r) {
+        PackedColor* run = base + starts[r];
+        const __m256i old = gather8(run + tail * stride, offsets);
+        for (int32_t v = 0; v < whole; ++v) {
+            PackedColor* at = run + 8 * v * stride;
+            scatter8(at, stride, glow8(gather8(at, offsets), colourHalf, colourLow, f[v]));
+        }
+        if (ragged) scatter8(run + tail * stride, stride, glow8(old, colourHalf, colourLow, fTail));
     }
 }
 
-// Eight source pixels, each written twice: the in-lane unpacks give pixels 0-1, 4-5 and 2-3,
-// 6-7; the lane permutes put them back in order.
+// Eight source pixels, each written twice.
 __attribute__((target("avx2"))) void doubledRowAvx2(PackedColor* row, const PackedColor* source,
                                                     const PackedColor* mask, int32_t count,
                                                     uint32_t keepAbove, uint32_t f) {
@@ -302,6 +352,8 @@ __attribute__((target("avx2"))) void doubledRowAvx2(PackedColor* row, const Pack
     const __m256i factor = factor8(f);
     const __m256i redBlueMask = _mm256_set1_epi32(0x00FF00FF);
     const __m256i greenMask = _mm256_set1_epi32(0x0000FF00);
+    const __m256i firstHalf = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i secondHalf = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
@@ -313,10 +365,8 @@ __attribute__((target("avx2"))) void doubledRowAvx2(PackedColor* row, const Pack
             _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(c, greenMask), factor), greenMask);
         const __m256i scaled = _mm256_or_si256(redBlue, green);
         const __m256i v = _mm256_blendv_epi8(scaled, c, keep);
-        const __m256i low = _mm256_unpacklo_epi32(v, v);
-        const __m256i high = _mm256_unpackhi_epi32(v, v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 2 * i), _mm256_permute2x128_si256(low, high, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 2 * i + 8), _mm256_permute2x128_si256(low, high, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 2 * i), _mm256_permutevar8x32_epi32(v, firstHalf));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 2 * i + 8), _mm256_permutevar8x32_epi32(v, secondHalf));
     }
     doubledRowSse2(row + 2 * i, source + i, mask + i, count - i, keepAbove, f);
 }
@@ -345,8 +395,8 @@ const ScaleKernels& scaleKernels() { return plainScaleKernels; }
 #endif
 
 void averageScaleRuns(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
-                      PackedColor colour, const int32_t* factors) {
-    scaleKernels().glowRuns(base, starts, runCount, runLength, colour, factors);
+                      int32_t stride, PackedColor colour, const int32_t* factors) {
+    scaleKernels().glowRuns(base, starts, runCount, runLength, stride, colour, factors);
 }
 
 void stretchRowThroughMask(PackedColor* row, const PackedColor* source, const PackedColor* mask,

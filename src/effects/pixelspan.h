@@ -23,7 +23,7 @@ struct ScaleKernels {
                        int32_t count, uint32_t keepAbove, uint32_t f);
     // averageScaleRuns (effects.h).
     void (*glowRuns)(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
-                     PackedColor colour, const int32_t* factors);
+                     int32_t stride, PackedColor colour, const int32_t* factors);
 };
 
 // Plain C++ for every target; SSE2 and AVX2 where OMBIX_X86_SIMD is set.

@@ -199,32 +199,48 @@ GlowPen makePen(PackedColor colour, uint8_t thickness) {
 // rules out not-a-number.
 bool inRange(float v, float limit) { return v >= 0.0f && v < limit; }
 
-// The fast steps of steep segments, collected and drawn a batch at a time in the order they were
-// walked. Anything else drawn in between flushes the batch first, so the order of the colour
-// operations on any one pixel is the order of the segments.
-struct SteepBatch {
+// The fast steps' bands, collected and drawn a batch at a time in the order they were walked: a
+// steep step's band is a piece of a row, a shallow step's a piece of a column. A band of the
+// other kind, or a step that takes the per-pixel path, flushes the batch first, so the order of
+// the colour operations on any one pixel is the order of the segments.
+struct GlowBatch {
     static constexpr int32_t capacity = 512;
     int32_t starts[capacity];
     int32_t count = 0;
+    bool steep = false;  // the kind of band held
 };
 
-void flush(SteepBatch* batch, const GlowPen& pen) {
-    if (batch->count > 0) {
-        averageScaleRuns(framebuffer, batch->starts, batch->count, 2 * pen.steepHalf + 1, pen.colour,
+void flush(GlowBatch* batch, const GlowPen& pen) {
+    if (batch->count == 0) {
+        return;
+    }
+    if (batch->steep) {
+        averageScaleRuns(framebuffer, batch->starts, batch->count, 2 * pen.steepHalf + 1, 1, pen.colour,
                          pen.steepFactors);
-        batch->count = 0;
+    } else {
+        averageScaleRuns(framebuffer, batch->starts, batch->count, 2 * pen.shallowHalf + 1, frameWidth,
+                         pen.colour, pen.shallowFactors);
+    }
+    batch->count = 0;
+}
+
+void addBand(GlowBatch* batch, const GlowPen& pen, bool steep, int32_t start) {
+    if (batch->steep != steep) {
+        flush(batch, pen);
+        batch->steep = steep;
+    }
+    batch->starts[batch->count++] = start;
+    if (batch->count == GlowBatch::capacity) {
+        flush(batch, pen);
     }
 }
 
-void steepStep(float x, float y, const GlowPen& pen, SteepBatch* batch) {
+void steepStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
     if (pen.fast && inRange(x, static_cast<float>(frameWidth)) && inRange(y, static_cast<float>(frameHeight))) {
         const int32_t column = static_cast<int32_t>(x);
         const int32_t row = static_cast<int32_t>(y);
         if (column - pen.steepHalf >= 0 && column + pen.steepHalf < frameWidth) {
-            batch->starts[batch->count++] = row * frameWidth + column - pen.steepHalf;
-            if (batch->count == SteepBatch::capacity) {
-                flush(batch, pen);
-            }
+            addBand(batch, pen, true, row * frameWidth + column - pen.steepHalf);
             return;
         }
     }
@@ -239,20 +255,18 @@ void steepStep(float x, float y, const GlowPen& pen, SteepBatch* batch) {
     }
 }
 
-void shallowStep(float x, float y, const GlowPen& pen) {
+void shallowStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
     if (pen.fast && inRange(x, static_cast<float>(frameWidth)) && inRange(y, static_cast<float>(frameHeight))) {
         const int32_t column = static_cast<int32_t>(x);
         const int32_t row = static_cast<int32_t>(y);
         // y + i and y - i are exact in double, and both not below 0: they truncate to row + i and
         // row - i.
         if (row - pen.shallowHalf >= 0 && row + pen.shallowHalf < frameHeight) {
-            PackedColor* pixel = framebuffer + (row - pen.shallowHalf) * frameWidth + column;
-            for (int32_t j = 0; j <= 2 * pen.shallowHalf; ++j, pixel += frameWidth) {
-                *pixel = scaleColor(averageColor(*pixel, pen.colour), pen.shallowFactors[j]);
-            }
+            addBand(batch, pen, false, (row - pen.shallowHalf) * frameWidth + column);
             return;
         }
     }
+    flush(batch, pen);
     const int32_t column = truncToInt32(x);
     averagePixel(column, truncToInt32(y), pen.colour);
     // The side offset goes in before truncation.
@@ -262,20 +276,19 @@ void shallowStep(float x, float y, const GlowPen& pen) {
     }
 }
 
-// glowLine after projection; steep steps may wait in the batch.
-void glowSegment(ScreenPoint s1, ScreenPoint s2, const GlowPen& pen, SteepBatch* batch) {
+// glowLine after projection; its bands may wait in the batch.
+void glowSegment(ScreenPoint s1, ScreenPoint s2, const GlowPen& pen, GlowBatch* batch) {
     if (!clipSegment(&s1, &s2)) {
         return;
     }
     if (isShallow(s1, s2)) {
-        flush(batch, pen);
         if (s2.x < s1.x) {
             std::swap(s1, s2);
         }
         const float k = quotient(difference(s2.y, s1.y), difference(s2.x, s1.x));
         float y = s1.y;
         for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
-            shallowStep(x, y, pen);
+            shallowStep(x, y, pen, batch);
             y = stepBy(y, k);
         }
     } else {
@@ -299,7 +312,7 @@ void glowSegment(ScreenPoint s1, ScreenPoint s2, const GlowPen& pen, SteepBatch*
 
 void glowLine(Point3 p1, Point3 p2, PackedColor colour, uint8_t thickness) {
     const GlowPen pen = makePen(colour, thickness);
-    SteepBatch batch;
+    GlowBatch batch;
     glowSegment(project(p1), project(p2), pen, &batch);
     flush(&batch, pen);
 }
@@ -351,7 +364,7 @@ void drawLineObject(const LineObject* object, PackedColor colour, uint8_t thickn
     const int32_t count = std::min(object->polylineCount, lineObjectCapacity);
     const int32_t stride = polylineStride(object->polylineCount);
     const GlowPen pen = makePen(colour, thickness);
-    SteepBatch batch;
+    GlowBatch batch;
     // Each point is projected once, for the segment it ends and the one it starts; the wave gives
     // all points of a polyline one depth, so the perspective factor is mostly the last one.
     float depth = 0.0f;

@@ -108,11 +108,11 @@ TEST(ScaleKernels, DoubledRowKeepsOrDarkensEachPixelTwice) {
     }
 }
 
-// The glow's runs: every length up to 40 and a long one, with the glow's own factors (256 at the
-// centre), the factors of a thick line (some negative) and factors above 256; runs that overlap
-// are done one after the other.
+// The glow's runs, along rows and down columns: every length up to 40 and a long one, with the
+// glow's own factors (256 at the centre), the factors of a thick line (some negative) and factors
+// above 256; runs that overlap are done one after the other.
 TEST(ScaleKernels, GlowRunsAverageAndScaleEachPixelByItsPlace) {
-    const std::vector<PackedColor> source = noise(400);
+    const std::vector<PackedColor> source = noise(70 * frameWidth + 300);
     const PackedColor colours[] = {0x00FFBFBF, 0x00BFBFFF, 0xF0010203};
     std::vector<std::vector<int32_t>> factorSets;
     for (const int32_t centre : {256, 255, 0}) {
@@ -123,23 +123,25 @@ TEST(ScaleKernels, GlowRunsAverageAndScaleEachPixelByItsPlace) {
     std::vector<int32_t> wide(70);
     for (int32_t j = 0; j < 70; ++j) wide[j] = (j * 37) % 300;
     factorSets.push_back(wide);
-    const std::vector<int32_t> starts = {0, 100, 3, 250, 251};
+    const std::vector<int32_t> starts = {0, 100, 3, 250, 251, frameWidth + 1};
     for (const ScaleKernels* kernels : availableKernels()) {
-        for (const PackedColor colour : colours) {
-            for (const std::vector<int32_t>& factors : factorSets) {
-                for (int32_t length = 0; length <= 70; length += length < 40 ? 1 : 29) {
-                    std::vector<PackedColor> pixels = source;
-                    std::vector<PackedColor> expected = source;
-                    for (const int32_t start : starts) {
-                        for (int32_t j = 0; j < length; ++j) {
-                            PackedColor& p = expected[start + j];
-                            p = scaleColor(averageColor(p, colour), factors[j]);
+        for (const int32_t stride : {1, 7, frameWidth}) {
+            for (const PackedColor colour : colours) {
+                for (const std::vector<int32_t>& factors : factorSets) {
+                    for (int32_t length = 0; length <= 70; length += length < 40 ? 1 : 29) {
+                        std::vector<PackedColor> pixels = source;
+                        std::vector<PackedColor> expected = source;
+                        for (const int32_t start : starts) {
+                            for (int32_t j = 0; j < length; ++j) {
+                                PackedColor& p = expected[start + j * stride];
+                                p = scaleColor(averageColor(p, colour), factors[j]);
+                            }
                         }
+                        kernels->glowRuns(pixels.data(), starts.data(), static_cast<int32_t>(starts.size()),
+                                          length, stride, colour, factors.data());
+                        ASSERT_EQ(pixels, expected) << "stride " << stride << " colour " << colour << " length "
+                                                    << length << " factors from " << factors[0];
                     }
-                    kernels->glowRuns(pixels.data(), starts.data(), static_cast<int32_t>(starts.size()), length,
-                                      colour, factors.data());
-                    ASSERT_EQ(pixels, expected) << "colour " << colour << " length " << length << " factors from "
-                                                << factors[0];
                 }
             }
         }
