@@ -85,12 +85,21 @@ void drawBackground(const ShowState* s) {
     const FlxClip* mask = s->clips[maskClipIndex];
     const PackedColor* maskSlot = mask->slots + static_cast<size_t>(mask->currentSlot) * flxSlotPixels;
     const int32_t* offsets = rowOffsets(s->sceneIndex);
+    int32_t slotAbove = -1;
     for (int y = 0; y < frameHeight; ++y) {
         int32_t r = static_cast<uint8_t>(bg->currentSlot + offsets[y]);
         if (r >= bg->slotCount - 1) r = bg->currentSlot;
+        PackedColor* row = framebuffer + y * frameWidth;
+        // An odd row reads the same source and mask rows as the row above it: from the same slot
+        // it is a copy of that row.
+        if ((y & 1) != 0 && r == slotAbove) {
+            std::memcpy(row, row - frameWidth, frameWidth * sizeof(PackedColor));
+            continue;
+        }
         const PackedColor* src = bg->slots + static_cast<size_t>(r) * flxSlotPixels + (y >> 1) * flxSlotWidth;
         const PackedColor* m = maskSlot + (y >> 1) * flxSlotWidth;
-        stretchRowThroughMask(framebuffer + y * frameWidth, src, m, flxSlotWidth, maskKeepsAbove, shade);
+        stretchRowThroughMask(row, src, m, flxSlotWidth, maskKeepsAbove, shade);
+        slotAbove = r;
     }
 }
 
