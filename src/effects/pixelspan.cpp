@@ -199,6 +199,11 @@ void blockRowSse2(PackedColor* row, const uint8_t* cells) {
     }
 }
 
+// Before an AVX2 routine hands over to code built without AVX: the compiler leaves out the
+// vzeroupper on a tail call, and SSE code after 256-bit code with dirty upper halves runs at a
+// fraction of its speed (for the rest of the frame, not only in the callee).
+__attribute__((target("avx2"))) void leaveAvx() { _mm256_zeroupper(); }
+
 __attribute__((target("avx2"))) void scale8At(PackedColor* p, __m256i factor) {
     __m256i* at = reinterpret_cast<__m256i*>(p);
     const __m256i c = _mm256_loadu_si256(at);
@@ -223,6 +228,7 @@ __attribute__((target("avx2"))) void spanAvx2(PackedColor* pixels, int32_t count
     for (; i + 8 <= count; i += 8) {
         scale8At(pixels + i, factor);
     }
+    leaveAvx();
     spanSse2(pixels + i, count - i, f);
 }
 
@@ -368,6 +374,7 @@ __attribute__((target("avx2"))) void doubledRowAvx2(PackedColor* row, const Pack
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 2 * i), _mm256_permutevar8x32_epi32(v, firstHalf));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + 2 * i + 8), _mm256_permutevar8x32_epi32(v, secondHalf));
     }
+    leaveAvx();
     doubledRowSse2(row + 2 * i, source + i, mask + i, count - i, keepAbove, f);
 }
 
