@@ -36,6 +36,12 @@ void doubledRowPlain(PackedColor* row, const PackedColor* source, const PackedCo
     }
 }
 
+void fillPlain(PackedColor* first, int32_t cols, int32_t rows, PackedColor colour) {
+    for (int32_t r = 0; r < rows; ++r, first += frameWidth) {
+        for (int32_t i = 0; i < cols; ++i) first[i] = colour;
+    }
+}
+
 void glowRunsPlain(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
                    int32_t stride, PackedColor colour, const int32_t* factors) {
     for (int32_t r = 0; r < runCount; ++r) {
@@ -155,6 +161,19 @@ void glowRunsSse2(PackedColor* base, const int32_t* starts, int32_t runCount, in
     }
 }
 
+// Whole vectors from a row's start and one more ending with the row, overlapping the one before.
+void fillSse2(PackedColor* first, int32_t cols, int32_t rows, PackedColor colour) {
+    if (cols < 4) {
+        fillPlain(first, cols, rows, colour);
+        return;
+    }
+    const __m128i c = _mm_set1_epi32(static_cast<int>(colour));
+    for (int32_t r = 0; r < rows; ++r, first += frameWidth) {
+        for (int32_t i = 0; i + 4 < cols; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(first + cols - 4), c);
+    }
+}
+
 // Four source pixels, each written twice.
 void doubled4(PackedColor* row, const PackedColor* source, const PackedColor* mask,
               __m128i keepAbove, __m128i factor) {
@@ -262,6 +281,19 @@ __attribute__((target("avx2"))) __m256i glow8(__m256i p, __m256i colourHalf, __m
 __attribute__((target("avx2"))) __m256i pairedFactors8(const int32_t* factors) {
     const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(factors));
     return _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+}
+
+__attribute__((target("avx2"))) void fillAvx2(PackedColor* first, int32_t cols, int32_t rows,
+                                              PackedColor colour) {
+    if (cols < 8) {
+        fillSse2(first, cols, rows, colour);
+        return;
+    }
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(colour));
+    for (int32_t r = 0; r < rows; ++r, first += frameWidth) {
+        for (int32_t i = 0; i + 8 < cols; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + cols - 8), c);
+    }
 }
 
 // Column runs: the pixels are gathered, and written back one by one.
@@ -382,11 +414,11 @@ __attribute__((target("avx2"))) void doubledRowAvx2(PackedColor* row, const Pack
 
 }  // namespace
 
-const ScaleKernels plainScaleKernels{scaleScalar, blockRowPlain, doubledRowPlain, glowRunsPlain};
+const ScaleKernels plainScaleKernels{scaleScalar, blockRowPlain, doubledRowPlain, fillPlain, glowRunsPlain};
 
 #if OMBIX_X86_SIMD
-const ScaleKernels sse2ScaleKernels{spanSse2, blockRowSse2, doubledRowSse2, glowRunsSse2};
-const ScaleKernels avx2ScaleKernels{spanAvx2, blockRowAvx2, doubledRowAvx2, glowRunsAvx2};
+const ScaleKernels sse2ScaleKernels{spanSse2, blockRowSse2, doubledRowSse2, fillSse2, glowRunsSse2};
+const ScaleKernels avx2ScaleKernels{spanAvx2, blockRowAvx2, doubledRowAvx2, fillAvx2, glowRunsAvx2};
 
 bool cpuHasAvx2() {
     __builtin_cpu_init();
@@ -404,6 +436,10 @@ const ScaleKernels& scaleKernels() { return plainScaleKernels; }
 void averageScaleRuns(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
                       int32_t stride, PackedColor colour, const int32_t* factors) {
     scaleKernels().glowRuns(base, starts, runCount, runLength, stride, colour, factors);
+}
+
+void fillBlock(PackedColor* first, int32_t cols, int32_t rows, PackedColor colour) {
+    scaleKernels().fill(first, cols, rows, colour);
 }
 
 void stretchRowThroughMask(PackedColor* row, const PackedColor* source, const PackedColor* mask,

@@ -21,6 +21,8 @@ struct ScaleKernels {
     // stretchRowThroughMask (effects.h).
     void (*doubledRow)(PackedColor* row, const PackedColor* source, const PackedColor* mask,
                        int32_t count, uint32_t keepAbove, uint32_t f);
+    // rows rows of cols pixels from first on, frameWidth pixels apart, set to colour.
+    void (*fill)(PackedColor* first, int32_t cols, int32_t rows, PackedColor colour);
     // averageScaleRuns (effects.h).
     void (*glowRuns)(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
                      int32_t stride, PackedColor colour, const int32_t* factors);
@@ -36,3 +38,6 @@ bool cpuHasAvx2();
 
 // The flavour this machine runs best.
 const ScaleKernels& scaleKernels();
+
+// The tile field's tiles: rows rows of cols pixels from first on, set to colour.
+void fillBlock(PackedColor* first, int32_t cols, int32_t rows, PackedColor colour);

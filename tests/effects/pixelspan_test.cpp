@@ -148,4 +148,24 @@ TEST(ScaleKernels, GlowRunsAverageAndScaleEachPixelByItsPlace) {
     }
 }
 
+// The tile field's fills: every width up to 61 (a tile is at most 60 wide), a few heights; the
+// pixels around the block keep their values.
+TEST(ScaleKernels, FillSetsExactlyTheBlock) {
+    const std::vector<PackedColor> source = noise(6 * frameWidth);
+    for (const ScaleKernels* kernels : availableKernels()) {
+        for (const int32_t rows : {0, 1, 4}) {
+            for (int32_t cols = 0; cols <= 61; ++cols) {
+                std::vector<PackedColor> pixels = source;
+                kernels->fill(pixels.data() + frameWidth + 3, cols, rows, 0x00CE5A5A);
+                for (int32_t i = 0; i < static_cast<int32_t>(pixels.size()); ++i) {
+                    const int32_t row = i / frameWidth - 1;
+                    const int32_t column = i % frameWidth - 3;
+                    const bool inside = row >= 0 && row < rows && column >= 0 && column < cols;
+                    ASSERT_EQ(pixels[i], inside ? 0x00CE5A5Au : source[i]) << cols << " x " << rows << " pixel " << i;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
