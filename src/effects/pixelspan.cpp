@@ -357,6 +357,10 @@ __attribute__((target("avx2"))) void glowRunsAvx2(PackedColor* base, const int32
     const __m256i fTail = pairedFactors8(factors + tail);
     if (stride == 1) {
         for (int32_t r = 0; r < runCount; ++r) {
+            if (r + 6 < runCount) {
+                _mm_prefetch(reinterpret_cast<const char*>(base + starts[r + 6]), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(base + starts[r + 6] + runLength - 1), _MM_HINT_T0);
+            }
             __m256i* run = reinterpret_cast<__m256i*>(base + starts[r]);
             __m256i* last = reinterpret_cast<__m256i*>(base + starts[r] + tail);
             const __m256i old = _mm256_loadu_si256(last);

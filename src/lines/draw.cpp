@@ -141,11 +141,13 @@ void shadePixel(float x, float y, float z, PackedColor colour) {
     }
 }
 
-float stepByOne(float v) { return static_cast<float>(static_cast<double>(v) + 1.0); }
+// The walks step their coordinates with float sums: the sum of two floats formed in double and
+// rounded to a float is exactly the float sum (a double has more than twice a float's precision,
+// so the second rounding never differs from a single one), and the float add keeps the chain of
+// steps at one add's latency instead of two conversions' and an add's.
+float stepByOne(float v) { return v + 1.0f; }
 
-float stepBy(float v, float k) {
-    return static_cast<float>(static_cast<double>(v) + static_cast<double>(k));
-}
+float stepBy(float v, float k) { return v + k; }
 
 float difference(float a, float b) {
     return static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
@@ -204,9 +206,10 @@ bool inRange(float v, float limit) { return v >= 0.0f && v < limit; }
 // other kind, or a step that takes the per-pixel path, flushes the batch first, so the order of
 // the colour operations on any one pixel is the order of the segments.
 struct GlowBatch {
-    static constexpr int32_t capacity = 512;
+    static constexpr size_t capacity = 512;
     int32_t starts[capacity];
-    int32_t count = 0;
+    // Not an int32_t: a store into starts cannot change it, so a walk keeps it in a register.
+    size_t count = 0;
     bool steep = false;  // the kind of band held
 };
 
@@ -214,12 +217,12 @@ void flush(GlowBatch* batch, const GlowPen& pen) {
     if (batch->count == 0) {
         return;
     }
+    const int32_t runs = static_cast<int32_t>(batch->count);
     if (batch->steep) {
-        averageScaleRuns(framebuffer, batch->starts, batch->count, 2 * pen.steepHalf + 1, 1, pen.colour,
-                         pen.steepFactors);
+        averageScaleRuns(framebuffer, batch->starts, runs, 2 * pen.steepHalf + 1, 1, pen.colour, pen.steepFactors);
     } else {
-        averageScaleRuns(framebuffer, batch->starts, batch->count, 2 * pen.shallowHalf + 1, frameWidth,
-                         pen.colour, pen.shallowFactors);
+        averageScaleRuns(framebuffer, batch->starts, runs, 2 * pen.shallowHalf + 1, frameWidth, pen.colour,
+                         pen.shallowFactors);
     }
     batch->count = 0;
 }
