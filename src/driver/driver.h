@@ -49,8 +49,22 @@ void runPhaseOne(ShowState* s);
 void runPhaseTwo(ShowState* s);
 void runPhaseThree(ShowState* s);
 
+// What a frame's background shows: the background clip at its slot, the mask clip at its slot,
+// and the scene whose wobble shifts the rows.
+struct BackgroundView {
+    const FlxClip* clip;
+    int32_t slot;
+    const FlxClip* mask;
+    int32_t maskSlot;
+    int32_t sceneIndex;
+};
+
 // One frame of phase one, and its parts.
 void phaseOneFrame(ShowState* s);
+BackgroundView backgroundView(const ShowState* s);
+// Draws the background; the 20 x 20 blocks that title layer `titleLayer` blackens are left out
+// (none for a layer outside the map).
+void drawBackgroundView(const BackgroundView& view, int32_t titleLayer);
 void drawBackground(const ShowState* s);
 void clipStep(ShowState* s);
 void drawFirstLineObject(const ShowState* s);

@@ -78,17 +78,24 @@ const int32_t* rowOffsets(int32_t sceneIndex) {
 
 }  // namespace
 
-void drawBackground(const ShowState* s) {
+BackgroundView backgroundView(const ShowState* s) {
+    const FlxClip* mask = s->clips[maskClipIndex];
+    return {s->bgClip, s->bgClip->currentSlot, mask, mask->currentSlot, s->sceneIndex};
+}
+
+void drawBackgroundView(const BackgroundView& v, int32_t titleLayer) {
     constexpr uint32_t maskKeepsAbove = 60;
     constexpr int32_t shade = 223;
-    const FlxClip* bg = s->bgClip;
-    const FlxClip* mask = s->clips[maskClipIndex];
-    const PackedColor* maskSlot = mask->slots + static_cast<size_t>(mask->currentSlot) * flxSlotPixels;
-    const int32_t* offsets = rowOffsets(s->sceneIndex);
+    constexpr int blockPixels = frameWidth / titleColumns;
+    constexpr uint8_t blackCell = 10;
+    const FlxClip* bg = v.clip;
+    const PackedColor* maskSlot = v.mask->slots + static_cast<size_t>(v.maskSlot) * flxSlotPixels;
+    const uint8_t* cells = titleLayer >= 0 && titleLayer < titleLayers ? titleMap + titleLayer * titleLayerBytes : nullptr;
+    const int32_t* offsets = rowOffsets(v.sceneIndex);
     int32_t slotAbove = -1;
     for (int y = 0; y < frameHeight; ++y) {
-        int32_t r = static_cast<uint8_t>(bg->currentSlot + offsets[y]);
-        if (r >= bg->slotCount - 1) r = bg->currentSlot;
+        int32_t r = static_cast<uint8_t>(v.slot + offsets[y]);
+        if (r >= bg->slotCount - 1) r = v.slot;
         PackedColor* row = framebuffer + y * frameWidth;
         // An odd row reads the same source and mask rows as the row above it: from the same slot
         // it is a copy of that row.
@@ -98,10 +105,30 @@ void drawBackground(const ShowState* s) {
         }
         const PackedColor* src = bg->slots + static_cast<size_t>(r) * flxSlotPixels + (y >> 1) * flxSlotWidth;
         const PackedColor* m = maskSlot + (y >> 1) * flxSlotWidth;
-        stretchRowThroughMask(row, src, m, flxSlotWidth, maskKeepsAbove, shade);
         slotAbove = r;
+        if (cells == nullptr) {
+            stretchRowThroughMask(row, src, m, flxSlotWidth, maskKeepsAbove, shade);
+            continue;
+        }
+        // The blocks the title layer blackens are left as they are: nothing drawn before the
+        // title layer shows there, and every colour operation in between reads only its own
+        // pixel. The runs of other blocks are drawn.
+        const uint8_t* rowCells = cells + (y / blockPixels) * titleColumns;
+        for (int c = 0; c < titleColumns;) {
+            if (rowCells[c] <= blackCell) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < titleColumns && rowCells[c] > blackCell) ++c;
+            const int x = first * blockPixels;
+            stretchRowThroughMask(row + x, src + x / 2, m + x / 2, (c - first) * blockPixels / 2, maskKeepsAbove,
+                                  shade);
+        }
     }
 }
+
+void drawBackground(const ShowState* s) { drawBackgroundView(backgroundView(s), -1); }
 
 void clipStep(ShowState* s) {
     FlxClip* mask = s->clips[maskClipIndex];
@@ -132,8 +159,12 @@ void phaseOneFrame(ShowState* s) {
         }
     }
     audioStep(true);
-    if (s->freezeFrames == 0) {
-        drawBackground(s);
+    // The background shows the slots and the wobble of this moment, before the clip step and
+    // the scene step; it is drawn once the title layer it lies under is known.
+    const bool background = s->freezeFrames == 0;
+    BackgroundView view{};
+    if (background) {
+        view = backgroundView(s);
     } else if (s->freezeFrames > 0) {
         s->freezeFrames -= 1;
     }
@@ -143,8 +174,10 @@ void phaseOneFrame(ShowState* s) {
     s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
     eventStep(&freezeEvents, musicTime, &s->freezeFrames, 3);
     eventStep(&tileEvents, musicTime, &s->tileFrames, 2);
+    const int32_t layer = titleLayerForScene(s->sceneIndex);
+    if (background) drawBackgroundView(view, layer);
     if (s->sceneIndex > 9 && s->frameNumber % 17 != 0) drawFirstLineObject(s);
-    drawTitleLayer(titleLayerForScene(s->sceneIndex));
+    drawTitleLayer(layer);
     if (s->tileFrames != 0) {
         s->tileFrames -= 1;
         const uint32_t t = s->frameNumber * static_cast<uint32_t>(s->tileFrames + 3);

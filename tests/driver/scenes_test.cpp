@@ -61,6 +61,29 @@ TEST_F(SceneFixture, BackgroundAtSceneZeroIsTheClipDoubledAndDarkenedWhereTheMas
     EXPECT_EQ(frame[framePixels - 1], scaleColor(0x40, 223));
 }
 
+// Drawn under a title layer, the background leaves out the blocks the layer blackens: once the
+// layer is drawn the frame is the one a whole background gives, for layers with few and with many
+// black blocks, with the rows shifted (scene 40), and for no layer at all.
+TEST_F(SceneFixture, BackgroundUnderATitleLayerEndsAsTheWholeBackgroundDoes) {
+    for (int32_t layer = 0; layer < titleLayerBytes; ++layer) {
+        titleMap[5 * titleLayerBytes + layer] = static_cast<uint8_t>((layer * 37) % 24);
+        titleMap[6 * titleLayerBytes + layer] = static_cast<uint8_t>(200 + layer % 50);
+    }
+    for (PackedColor& p : clips[0].pixels) p = static_cast<PackedColor>(&p - clips[0].pixels.data()) * 2654435761u;
+    s.sceneIndex = 40;
+    s.bgClip->currentSlot = 2;
+    for (const int32_t layer : {5, 6, -5}) {
+        std::fill(frame.begin(), frame.end(), 0x00ABCDEFu);
+        drawBackground(&s);
+        drawTitleLayer(layer);
+        const std::vector<PackedColor> whole = frame;
+        std::fill(frame.begin(), frame.end(), 0x00ABCDEFu);
+        drawBackgroundView(backgroundView(&s), layer);
+        drawTitleLayer(layer);
+        EXPECT_EQ(frame, whole) << "layer " << layer;
+    }
+}
+
 TEST_F(SceneFixture, ClipStepHandsTheBackgroundOverInTurnAndTheMaskWraps) {
     // A loudness of 0 steps the background by trunc(2 cos 0) + 1 = 3 slots.
     loudness = 0;
