@@ -40,15 +40,16 @@ struct FlxClip {
 };
 
 // Decoder state shared by all loads, valid during one load. flxFrame holds the current frame as
-// palette indices, flxWidth x flxHeight bytes; it lives until the next load replaces it.
-extern uint8_t* flxFrame;
-extern int32_t flxWidth;
-extern int32_t flxHeight;
+// palette indices, flxWidth x flxHeight bytes; it lives until the next load replaces it. Each
+// thread has its own, so that clips can be decoded side by side.
+extern thread_local uint8_t* flxFrame;
+extern thread_local int32_t flxWidth;
+extern thread_local int32_t flxHeight;
 // The palette: three tables of 256 levels 0..255, red, green then blue, in one block of 768 bytes.
-extern uint8_t flxPalette[768];
-extern uint8_t* const paletteRed;
-extern uint8_t* const paletteGreen;
-extern uint8_t* const paletteBlue;
+extern thread_local uint8_t flxPalette[768];
+extern thread_local uint8_t* const paletteRed;
+extern thread_local uint8_t* const paletteGreen;
+extern thread_local uint8_t* const paletteBlue;
 
 // Decodes every frame of the FLC image at source into a new clip. Slot 0 holds a copy of frame 1
 // (black for a clip of 0 frames), so a clip that starts over shows no black flash. Returns null

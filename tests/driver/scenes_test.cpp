@@ -2,6 +2,7 @@
 // step handing the background over from clip to clip, and the zoom through the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "driver.h"
@@ -82,6 +83,30 @@ TEST_F(SceneFixture, BackgroundUnderATitleLayerEndsAsTheWholeBackgroundDoes) {
         drawTitleLayer(layer);
         EXPECT_EQ(frame, whole) << "layer " << layer;
     }
+}
+
+// The start-up's clips decoded side by side are the clips decoded in turn, slot for slot, however
+// many threads share them (more than there are clips, too).
+TEST(Scenes, ClipsDecodedSideBySideAreTheClipsDecodedInTurn) {
+    FlxClip* inTurn[clipHandles] = {};
+    decodeClips(inTurn, 1);
+    for (const int threads : {2, 3, 9}) {
+        FlxClip* sideBySide[clipHandles] = {};
+        decodeClips(sideBySide, threads);
+        for (int k = 0; k < mediaClipCount; ++k) {
+            ASSERT_NE(inTurn[k], nullptr);
+            ASSERT_NE(sideBySide[k], nullptr);
+            EXPECT_EQ(sideBySide[k]->slotCount, inTurn[k]->slotCount) << "clip " << k;
+            EXPECT_EQ(sideBySide[k]->currentSlot, 0);
+            EXPECT_TRUE(std::equal(inTurn[k]->slots, inTurn[k]->slots + static_cast<size_t>(inTurn[k]->slotCount) * flxSlotPixels,
+                                   sideBySide[k]->slots))
+                << threads << " threads, clip " << k;
+            flxRelease(sideBySide[k]);
+        }
+    }
+    for (int k = 0; k < mediaClipCount; ++k) flxRelease(inTurn[k]);
+    EXPECT_GE(clipThreads(), 1);
+    EXPECT_LE(clipThreads(), OMBIX_THREADS ? mediaClipCount : 1);
 }
 
 TEST_F(SceneFixture, ClipStepHandsTheBackgroundOverInTurnAndTheMaskWraps) {
