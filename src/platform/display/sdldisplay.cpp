@@ -228,12 +228,16 @@ bool pickVideoDrivers(std::string* servers) {
     for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
         const char* value = SDL_getenv(variable);
         if (!isSet(value)) continue;
-        if (!drivers.empty()) {
-            drivers += ",";
-            *servers += " or ";
-        }
-        drivers += driver;
+        if (!servers->empty()) *servers += " or ";
         *servers += std::string(variable) + "=" + value;
+        // A Wayland display that is not a path lives in XDG_RUNTIME_DIR; without it the Wayland
+        // library can only complain.
+        if (SDL_strcmp(driver, "wayland") == 0 && value[0] != '/' && !isSet(SDL_getenv("XDG_RUNTIME_DIR"))) {
+            *servers += " without XDG_RUNTIME_DIR";
+            continue;
+        }
+        if (!drivers.empty()) drivers += ",";
+        drivers += driver;
     }
     if (drivers.empty()) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
@@ -254,12 +258,13 @@ const char* start(DisplayInfo* info) {
         setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass, 0);
         std::string servers;
         if (!pickVideoDrivers(&servers)) {
-            sdl.error = "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set";
+            sdl.error = servers.empty() ? "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set"
+                                        : "no display found: " + servers;
             return sdl.error.c_str();
         }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             const std::string reason = SDL_GetError();
-            sdl.error = servers + ": " + (reason.empty() ? "no video device" : reason);
+            sdl.error = servers + " (SDL says: " + (reason.empty() ? "no video device" : reason) + ")";
             SDL_Quit();
             return sdl.error.c_str();
         }
