@@ -137,8 +137,9 @@ void tcOpen(int32_t width, int32_t height) {
         s.windowOpen = 1;
         d.sleepUntil(d.now() + selectorShownPause);
         countDown(info.selectorTimesOut);
-        d.setCaption(s.titleText);
     }
+    // Also when the choice was made beforehand: the show's window, made later, gets it.
+    d.setCaption(s.titleText);
 
     // The modes are marked whatever the choice, for a switch to fullscreen later on.
     if (info.fullscreen) markModes(info);

@@ -42,6 +42,7 @@ struct SdlState {
     bool started = false;
     std::string error;
     TTF_Font* font = nullptr;
+    std::string caption;  // the last one set, also before there is a window to show it
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     Showing showing = Showing::nothing;
@@ -307,6 +308,7 @@ void openSelector(const char* caption, DisplayChoice defaultChoice) {
     sdl.defaultButton = buttonOf(defaultChoice);
     sdl.focusButton = sdl.defaultButton;
     sdl.pressedButton = -1;
+    sdl.caption = caption;
     SDL_SetWindowTitle(sdl.window, caption);
     SDL_SetWindowResizable(sdl.window, SDL_FALSE);
     SDL_SetWindowSize(sdl.window, 2 * buttonWidth, buttonHeight);
@@ -322,6 +324,7 @@ void focusSelector(DisplayChoice focus) {
 }
 
 void setCaption(const char* text) {
+    sdl.caption = text;
     if (sdl.window != nullptr) SDL_SetWindowTitle(sdl.window, text);
 }
 
@@ -368,7 +371,7 @@ bool openScreen(const ScreenRequest& request, ScreenFormat* format) {
         SDL_DestroyRenderer(sdl.renderer);
         sdl.renderer = nullptr;
     }
-    if (!ensureWindow("")) return false;
+    if (!ensureWindow(sdl.caption.c_str())) return false;
     if (request.fullscreen) {
         if (!openFullscreen(request.mode, format)) return false;
     } else {
