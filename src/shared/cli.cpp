@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 const char* const ombixVersion = OMBIX_VERSION;
 
@@ -31,6 +33,20 @@ bool isFolder(const std::string& path) {
 
 void printVersion(const char* program) { std::printf("%s %s\n", program, ombixVersion); }
 
+bool answeredHelpOrVersion(int argc, char** argv, const char* program, const char* usage) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            printVersion(program);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool checkOutputFile(const std::string& path, std::string* why) {
     if (path.empty()) return failed("write", "''", "no file named", why);
     struct stat info {};
@@ -48,8 +64,9 @@ bool checkOutputFile(const std::string& path, std::string* why) {
 
 bool checkOutputFolder(const std::string& path, std::string* why) {
     if (path.empty()) return failed("write to", "''", "no folder named", why);
-    if (!isFolder(path) && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        return failed("create", path, std::strerror(errno), why);
+    std::error_code made;
+    if (!isFolder(path) && !std::filesystem::create_directories(path, made) && made) {
+        return failed("create", path, made.message().c_str(), why);
     }
     if (!isFolder(path)) return failed("write to", path, "it is not a folder", why);
     if (access(path.c_str(), W_OK | X_OK) != 0) return failed("write to", path, std::strerror(errno), why);

@@ -10,12 +10,15 @@ extern const char* const ombixVersion;
 // "PROGRAM VERSION" on standard output.
 void printVersion(const char* program);
 
+// Answers --help or -h (the usage, on standard output) and --version given as any argument: true
+// when it did, and the program then ends with status 0.
+bool answeredHelpOrVersion(int argc, char** argv, const char* program, const char* usage);
+
 // A file the program will create or replace: the path is not a folder, and its folder exists and
 // may be written to (or the file itself may). False with one line saying why.
 bool checkOutputFile(const std::string& path, std::string* why);
 
-// A folder the program will write files into: made when missing (its parent must exist), and
-// writable.
+// A folder the program will write files into: made, with its parents, when missing; writable.
 bool checkOutputFolder(const std::string& path, std::string* why);
 
 // A file the program will read: it exists, is not a folder, and may be read.

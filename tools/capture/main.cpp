@@ -2,8 +2,10 @@
 #include <string>
 
 #include "capture.h"
+#include "cli.h"
 
 int main(int argc, char** argv) {
+    if (answeredHelpOrVersion(argc, argv, "ombix-capture", captureUsage().c_str())) return 0;
     CaptureOptions options;
     bool help = false;
     std::string error;

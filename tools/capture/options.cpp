@@ -66,6 +66,7 @@ std::string captureUsage() {
         "  --contact-sheet FILE   a PNG grid of the first frame of every scene, labelled\n"
         "  --quiet                no progress on standard error\n"
         "  --help                 this text\n"
+        "  --version              the version\n"
         "\n"
         "Times are seconds of the capture's own timeline (frame k is at k / RATE). The show's console\n"
         "lines go to standard output, the capture's to standard error. Ctrl-C stops cleanly and\n"

@@ -4,7 +4,6 @@
 //   ombix-icon FOLDER   writes FOLDER/hicolor/NxN/apps/ombix.png for each size
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,14 +68,7 @@ std::vector<PackedColor> drawIcon(LineObject* object, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        printVersion("ombix-icon");
-        return 0;
-    }
+    if (answeredHelpOrVersion(argc, argv, "ombix-icon", usage)) return 0;
     if (argc != 2 || argv[1][0] == '-') {
         std::fputs(usage, stderr);
         return 2;

@@ -11,6 +11,7 @@ int runMediaBuild(const Args& args) {
         return usageError("build", usage);
     }
     const std::string& out = args[0];
+    if (!canWriteFile(out)) return exitFailed;
     std::vector<uint8_t> music;
     if (args.size() == 3) {
         if (!readMediaFile(args[2], &music)) return exitFailed;
