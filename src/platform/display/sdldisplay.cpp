@@ -633,7 +633,8 @@ void sleepUntil(uint64_t microseconds) {
 int32_t setVsync(bool on) {
     if (sdl.renderer == nullptr || sdl.window == nullptr) return 0;
     SDL_DisplayMode mode;
-    const bool known = SDL_GetWindowDisplayMode(sdl.window, &mode) == 0 && mode.refresh_rate > 0;
+    const int screen = SDL_GetWindowDisplayIndex(sdl.window);
+    const bool known = screen >= 0 && SDL_GetCurrentDisplayMode(screen, &mode) == 0 && mode.refresh_rate > 0;
     if (!on || !known || SDL_RenderSetVSync(sdl.renderer, 1) != 0) {
         SDL_RenderSetVSync(sdl.renderer, 0);
         return 0;
