@@ -24,9 +24,10 @@ void setKeyDown(int32_t key, uint8_t down) {
     if (key >= 0 && key < static_cast<int32_t>(sizeof tcState.keyDownTable)) tcState.keyDownTable[key] = down;
 }
 
-// Alt+Enter and F11 switch between the window and fullscreen; they type nothing.
+// Alt+Enter and F11 switch between the window and fullscreen, once per press however long the key
+// is held; they type nothing.
 bool isFullscreenKey(const DisplayEvent& e) {
-    return e.key == keyF11 || (e.key == keyReturn && (e.modifiers & modifierAlt) != 0);
+    return !e.repeat && (e.key == keyF11 || (e.key == keyReturn && (e.modifiers & modifierAlt) != 0));
 }
 
 // The user closed the show's window: the show ends. Unlike Escape this queues nothing.

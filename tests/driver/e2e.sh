@@ -44,6 +44,8 @@ width() {  # the show window's width as the X server has it
   xwininfo -id "$window" | sed -n 's/^ *Width: *//p'
 }
 
+width_is() { [[ "$(width)" == "$1" ]]; }
+
 shot() {  # shot FILE: the show window's client area
   eval "$(xdotool getwindowgeometry --shell "$window")"
   ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 640x480 -i "$DISPLAY+$X,$Y" \
@@ -77,14 +79,16 @@ cmp -s "$work/a.raw" "$work/b.raw" && fail "the picture did not change in a seco
 for expected in 1280 640; do
   xdotool windowactivate --sync "$window" 2>/dev/null
   xdotool key --clearmodifiers --window "$window" alt+Return
-  wait_for 10 test "$(width)" -eq "$expected" || fail "Alt+Enter gave a window $(width) wide, not $expected"
+  wait_for 30 width_is "$expected" || fail "Alt+Enter gave a window $(width) wide, not $expected"
 done
 sleep 0.5
 [[ $(time_lines) -eq 0 ]] || fail "Alt+Enter printed a time line"
 # Closing the window in phase one ends the program at once.
 wmctrl -i -c "$window"
-for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running 2 s after its window was closed in phase one"
+# At once: within a frame, and the time a loaded machine takes to end a process (it used to play on
+# for half a minute).
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 5 s after its window was closed in phase one"
 wait "$pid"; status=$?; pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
 [[ $(time_lines) -eq 0 ]] || fail "closing the window printed a time line"

@@ -123,6 +123,19 @@ TEST_F(TcTest, FullscreenKeysSwitchTheScreen) {
         EXPECT_EQ(tcState.keyCount, 0);
         EXPECT_EQ(framebuffer, frame);
     }
+    // A held key switches once, not once per repeat.
+    SetUp();
+    fakeDisplay.modes = {{640, 480, 32}};
+    openWindowed();
+    DisplayEvent held;
+    held.type = DisplayEventType::keyDown;
+    held.key = keyF11;
+    fakeQueue(held);
+    held.repeat = true;
+    for (int i = 0; i < 5; ++i) fakeQueue(held);
+    pumpAll();
+    EXPECT_EQ(tcState.fullscreen, 1);
+    EXPECT_EQ(fakeDisplay.screensOpened.size(), 2u);
 }
 
 TEST_F(TcTest, ASwitchThatCannotBeHadLeavesTheShowWhereItWas) {

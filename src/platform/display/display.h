@@ -56,6 +56,7 @@ struct DisplayEvent {
     int32_t character = 0;
     int32_t key = 0;
     uint32_t modifiers = 0;
+    bool repeat = false;  // keyDown: made by the key being held, not by a press
     int32_t x = 0;  // client pixels from the top-left; outside the client area when the pointer is
     int32_t y = 0;
     int32_t clientWidth = 0;

@@ -574,6 +574,7 @@ void translate(const SDL_Event& e) {
             DisplayEvent k = eventOf(e.type == SDL_KEYDOWN ? DisplayEventType::keyDown : DisplayEventType::keyUp);
             k.key = key;
             k.modifiers = modifiersOf(e.key.keysym.mod);
+            k.repeat = e.key.repeat != 0;
             sdl.pending.push_back(k);
             // The keys that type a control character but make no text; with Alt held they are
             // commands (Alt+Enter), not typing.
