@@ -268,7 +268,7 @@ TEST_F(Xvfb, ResizedWindowScalesThePictureAndTheMouse) {
     tcInitSurfaces();
     drawPattern();
     helper = std::thread([&] {
-        run("xdotool windowsize --sync " + window + " 1280 960");
+        run("timeout 20 xdotool windowsize --sync " + window + " 1280 960");
         pauseFor(300);
         run("xdotool mousemove --window " + window + " 640 480");
         pauseFor(200);
