@@ -11,7 +11,8 @@ endfunction()
 
 # ombix_add_test(<subsystem> SOURCES ... LIBS ...)
 # One GoogleTest program per subsystem; every test is registered as "<subsystem>.<Suite>.<Case>" so
-# that `ctest -R <subsystem>` selects it.
+# that `ctest -R <subsystem>` selects it. Each variable goes in a property of its own: the test
+# discovery would split a list of them into separate arguments.
 function(ombix_add_test subsystem)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   set(target ${subsystem}_tests)
@@ -21,7 +22,8 @@ function(ombix_add_test subsystem)
   include(GoogleTest)
   gtest_discover_tests(${target} TEST_PREFIX "${subsystem}." DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "OMBIX_BUILD_DIR=${CMAKE_BINARY_DIR};OMBIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "OMBIX_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                                  ENVIRONMENT_MODIFICATION "OMBIX_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # ombix_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program in build/bench/.

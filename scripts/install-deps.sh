@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libmpg123-dev libmp3lame-dev
-  libpng-dev zlib1g-dev libfreetype-dev
+  libpng-dev zlib1g-dev
   ffmpeg
   xvfb xauth openbox xdotool wmctrl x11-utils
   dpkg-dev file desktop-file-utils groff-base

@@ -98,7 +98,16 @@ TEST_F(Audio, LengthCountsEveryFrameAndTheVbriFrameAsSilence) {
     EXPECT_EQ(first, std::vector<uint8_t>(frameBytes, 0));
     std::vector<uint8_t> rest(vbr.pcm.size());
     audioStreamReadPcm(stream, frameBytes, rest.data(), static_cast<uint32_t>(rest.size()));
-    EXPECT_EQ(firstDifference(rest, vbr.pcm), -1);
+    EXPECT_EQ(firstDifference(rest, std::vector<uint8_t>(vbri.pcm.begin() + frameBytes, vbri.pcm.end())), -1);
+    // The rest is the stream without the header, to within one step: the silent frame moves the
+    // generic synthesis routine's summing order one frame on, which may round a sample otherwise.
+    int worst = 0;
+    for (size_t i = 0; i + 1 < rest.size(); i += 2) {
+        const int got = static_cast<int16_t>(rest[i] | rest[i + 1] << 8);
+        const int plain = static_cast<int16_t>(vbr.pcm[i] | vbr.pcm[i + 1] << 8);
+        worst = std::max(worst, std::abs(got - plain));
+    }
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(Audio, MeasuringALengthNeedsNoOutputAndAgreesWithTheStream) {
@@ -175,6 +184,11 @@ TEST_F(Audio, SeeksLandOnTheSampleFrameInAnyOrder) {
             {length - 8, length - 8},
             {17 * frameBytes + 1236, 17 * frameBytes + 1236},
             {16 * frameBytes, 16 * frameBytes},  // a little back
+            // Targets in each of the four frame positions the synthesis ring can be in.
+            {41 * frameBytes + 400, 41 * frameBytes + 400},
+            {22 * frameBytes, 22 * frameBytes},
+            {63 * frameBytes + 4, 63 * frameBytes + 4},
+            {80 * frameBytes + 4000, 80 * frameBytes + 4000},
             {length + 4000, length},              // beyond the end: the end
             {93162305, length},
         };

@@ -46,9 +46,9 @@ width() {  # the show window's width as the X server has it
 
 width_is() { [[ "$(width)" == "$1" ]]; }
 
-shot() {  # shot FILE: the show window's client area
+shot() {  # shot FILE: the show window's client area, whatever size the window manager gave it
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size 640x480 -i "$DISPLAY+$X,$Y" \
+  ffmpeg -hide_banner -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
     -frames:v 1 -f rawvideo "$1" || fail "cannot grab the screen"
 }
 

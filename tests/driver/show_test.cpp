@@ -4,65 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "runprogram.h"
+#include "showrun.h"
 #include "timeline.h"
 
 namespace {
-
-struct Frame {
-    unsigned long long index = 0;
-    int scene = 0;
-    double time = 0.0;
-    unsigned long long position = 0;
-    std::string hash;
-    int row479 = 0;
-    int freeze = 0;
-    int tile = 0;
-    int bg = 0;
-    int slot = 0;
-};
-
-struct ShowRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    std::vector<Frame> frames;
-    bool startupBlack = false;
-    // What runShow left behind when it returned: the scene, and whether display and audio are closed.
-    int endScene = -1;
-    int displayClosed = 0;
-    int audioClosed = 0;
-};
-
-ShowRun runHarness(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {buildDir() + "/tests/show_harness"};
-    all.insert(all.end(), args.begin(), args.end());
-    const ProgramRun program = runProgram(all);
-    ShowRun run{program.status, program.out, program.err, {}, false};
-    std::istringstream lines(run.err);
-    std::string line;
-    while (std::getline(lines, line)) {
-        Frame f;
-        char hash[17] = {};
-        if (std::sscanf(line.c_str(), "frame %llu scene %d time %lf pos %llu hash %16s row479 %d freeze %d tile %d bg %d slot %d",
-                        &f.index, &f.scene, &f.time, &f.position, hash, &f.row479, &f.freeze, &f.tile, &f.bg,
-                        &f.slot) == 10) {
-            f.hash = hash;
-            run.frames.push_back(f);
-        } else if (line == "startup black 1") {
-            run.startupBlack = true;
-        } else {
-            double time = 0.0;
-            std::sscanf(line.c_str(), "end scene %d time %lf display closed %d audio closed %d", &run.endScene, &time,
-                        &run.displayClosed, &run.audioClosed);
-        }
-    }
-    return run;
-}
 
 const std::string startupLines =
     "Init:\n\tBass Version Check...\n\tBass Init...\n\tBass Start...\n\tInit Font...\n\tInit TC...\n"

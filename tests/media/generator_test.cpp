@@ -1,4 +1,4 @@
-// The generator makes the same block every time: a second run of the media tool gives the bytes
+// The generator makes the same block every time: a second run of ombix-mediagen gives the bytes
 // the build embedded (the music aside, which the build may take from the soundtrack).
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(MediaGenerator, SecondBuildGivesIdenticalBytes) {
     ASSERT_NE(buildDir, nullptr);
     const std::string out = testing::TempDir() + "/media-" + std::to_string(getpid()) + ".bin";
     const std::string command =
-        std::string(buildDir) + "/ombix-media build '" + out + "' >/dev/null";
+        std::string(buildDir) + "/ombix-mediagen '" + out + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::FILE* file = std::fopen(out.c_str(), "rb");
     ASSERT_NE(file, nullptr);

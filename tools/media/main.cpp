@@ -19,8 +19,6 @@ const MediaCommand commands[] = {
      runFlcInfo},
     {"flc2png", "FILE DIR", "decode an FLC file and write slot k as DIR/slot_NNN.png", runFlc2Png},
     {"i2ainfo", "FILE [BUDGET]", "records, points and ranges of an i2a file", runI2aInfo},
-    {"build", "OUT [--music FILE]", "generate the media block (placeholder music without FILE)",
-     runMediaBuild},
     {"info", "[FILE]", "each item of a media block against the catalogue (exit 1 if it differs)",
      runMediaInfo},
     {"extract", "FILE DIR", "write a media block's items as music.mp3, objNN.i2a, clipNN.flc",

@@ -14,7 +14,6 @@ constexpr int exitUsage = 2;
 int runFlcInfo(const Args& args);
 int runFlc2Png(const Args& args);
 int runI2aInfo(const Args& args);
-int runMediaBuild(const Args& args);
 int runMediaInfo(const Args& args);
 int runMediaExtract(const Args& args);
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "mediacommands.h"
-#include "mediagen.h"
+#include "mediainspect.h"
 
 int runMediaExtract(const Args& args) {
     if (args.size() != 2) return usageError("extract", "FILE DIR");

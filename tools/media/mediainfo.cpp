@@ -2,7 +2,8 @@
 #include <filesystem>
 
 #include "mediacommands.h"
-#include "mediagen.h"
+#include "mediainspect.h"
+#include "sha256.h"
 
 int runMediaInfo(const Args& args) {
     if (args.size() > 1) return usageError("info", "[FILE]");
@@ -16,7 +17,7 @@ int runMediaInfo(const Args& args) {
     if (!readMediaFile(path, &block)) return exitFailed;
     std::vector<std::string> lines;
     const bool ok = describeMediaBlock(block.data(), block.size(), &lines);
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\nsha256 %s\n", path.c_str(), sha256Of(block.data(), block.size()).c_str());
     for (const auto& line : lines) std::printf("%s\n", line.c_str());
     std::printf("%s\n", ok ? "matches the catalogue" : "DIFFERS from the catalogue");
     return ok ? 0 : exitFailed;

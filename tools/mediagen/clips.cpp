@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "detmath.h"
 #include "geometry.h"
 #include "mediagen.h"
 #include "titleimage.h"
@@ -70,16 +71,16 @@ FlcAnimation plasma(double busyness) {
     std::vector<double> columns(clipWidth), rows(clipHeight), diagonals(clipWidth + clipHeight);
     for (int f = 0; f < 50; ++f) {
         const double t = f * speed;
-        for (int x = 0; x < clipWidth; ++x) columns[x] = std::sin(x / 23.0 + t);
-        for (int y = 0; y < clipHeight; ++y) rows[y] = std::sin(y / 17.0 - t * 0.8);
+        for (int x = 0; x < clipWidth; ++x) columns[x] = detSin(x / 23.0 + t);
+        for (int y = 0; y < clipHeight; ++y) rows[y] = detSin(y / 17.0 - t * 0.8);
         for (int d = 0; d < clipWidth + clipHeight; ++d)
-            diagonals[d] = std::sin(d / 31.0 + t * 1.3);
-        const double cx = 160 + 60 * std::sin(t * 0.7), cy = 120 + 40 * std::cos(t);
+            diagonals[d] = detSin(d / 31.0 + t * 1.3);
+        const double cx = 160 + 60 * detSin(t * 0.7), cy = 120 + 40 * detCos(t);
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
                 const double dx = x - cx, dy = y - cy;
                 const double v = columns[x] + rows[y] + diagonals[x + y] +
-                                 std::sin(std::sqrt(dx * dx + dy * dy) / 14.0 - t * 1.6);
+                                 detSin(std::sqrt(dx * dx + dy * dy) / 14.0 - t * 1.6);
                 const double u = std::fmod(v / 8.0 + 0.5 + 1.0, 1.0);
                 a.frames[f][y * clipWidth + x] = level(u, 48);
             }
@@ -111,20 +112,20 @@ FlcAnimation bubbles(double busyness) {
             // Light from the surface, in broad steps so the water stays flat between bubbles.
             const double depth = 1.0 - y / 240.0;
             for (int x = 0; x < clipWidth; ++x) {
-                const double ray = 0.05 * std::sin(x / 37.0 + y / 90.0);
+                const double ray = 0.05 * detSin(x / 37.0 + y / 90.0);
                 frame[y * clipWidth + x] = level(0.12 + 0.5 * depth * depth + ray, 24) / 2;
             }
         }
         for (const auto& b : all) {
             const double cy = std::fmod(b.y - f * b.rise + 400.0, 340.0) - 40;
-            const double cx = b.x + b.wobble * std::sin(b.phase + f * 0.3);
+            const double cx = b.x + b.wobble * detSin(b.phase + f * 0.3);
             for (int y = static_cast<int>(cy - b.r - 1); y <= cy + b.r + 1; ++y) {
                 for (int x = static_cast<int>(cx - b.r - 1); x <= cx + b.r + 1; ++x) {
                     if (x < 0 || y < 0 || x >= clipWidth || y >= clipHeight) continue;
-                    const double d = std::hypot(x - cx, y - cy) / b.r;
+                    const double d = detHypot(x - cx, y - cy) / b.r;
                     if (d > 1) continue;
                     const double hx = x - (cx - b.r * 0.4), hy = y - (cy - b.r * 0.4);
-                    const bool highlight = std::hypot(hx, hy) < b.r * 0.3;
+                    const bool highlight = detHypot(hx, hy) < b.r * 0.3;
                     const uint8_t base = frame[y * clipWidth + x];
                     frame[y * clipWidth + x] = highlight  ? 250
                                                : d > 0.75 ? 200
@@ -143,12 +144,12 @@ FlcAnimation tunnel(double busyness) {
     // 16 depth shades x 16 tile colours.
     for (int shade = 0; shade < 16; ++shade) {
         for (int c = 0; c < 16; ++c) {
-            const double light = 0.8 * std::pow((shade + 1) / 16.0, 1.4);
+            const double light = 0.8 * detPow((shade + 1) / 16.0, 1.4);
             const double hue = c / 16.0 * 2 * M_PI;
             const bool seam = c == 0;
-            const double r = seam ? 1.0 : 0.55 + 0.45 * std::cos(hue);
-            const double g = seam ? 0.9 : 0.35 + 0.35 * std::cos(hue - 2.2);
-            const double b = seam ? 1.0 : 0.6 + 0.4 * std::cos(hue + 2.0);
+            const double r = seam ? 1.0 : 0.55 + 0.45 * detCos(hue);
+            const double g = seam ? 0.9 : 0.35 + 0.35 * detCos(hue - 2.2);
+            const double b = seam ? 1.0 : 0.6 + 0.4 * detCos(hue + 2.0);
             p[(shade * 16 + c) * 3] = static_cast<uint8_t>(255 * light * r);
             p[(shade * 16 + c) * 3 + 1] = static_cast<uint8_t>(255 * light * g);
             p[(shade * 16 + c) * 3 + 2] = static_cast<uint8_t>(255 * light * b);
@@ -161,10 +162,10 @@ FlcAnimation tunnel(double busyness) {
     for (int f = 0; f < 22; ++f) {
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
-                const double cx = 160 + 25 * std::sin(f * 0.15), cy = 120 + 15 * std::cos(f * 0.2);
+                const double cx = 160 + 25 * detSin(f * 0.15), cy = 120 + 15 * detCos(f * 0.2);
                 const double dx = x - cx, dy = y - cy;
                 const double r = std::sqrt(dx * dx + dy * dy) + 1;
-                const double u = std::atan2(dy, dx) / (2 * M_PI) * 20 + f * 0.05;
+                const double u = detAtan2(dy, dx) / (2 * M_PI) * 20 + f * 0.05;
                 const double v = 48.0 / r + f * speed;
                 const double fu = u - std::floor(u), fv = v * 3 - std::floor(v * 3);
                 const bool seam = fu < 0.08 || fv < 0.08;
@@ -192,8 +193,8 @@ FlcAnimation rotozoom(double busyness) {
     const double turn = 0.06;
     const double levels = 4 + busyness * 28;
     for (int f = 0; f < 15; ++f) {
-        const double angle = f * turn, zoom = 1.6 + 0.5 * std::sin(f * 0.25);
-        const double c = std::cos(angle) / zoom, s = std::sin(angle) / zoom;
+        const double angle = f * turn, zoom = 1.6 + 0.5 * detSin(f * 0.25);
+        const double c = detCos(angle) / zoom, s = detSin(angle) / zoom;
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
                 const double u = (x - 160) * c - (y - 120) * s + f * 3.0;
@@ -201,7 +202,7 @@ FlcAnimation rotozoom(double busyness) {
                 const double tu = u / 40.0 - std::floor(u / 40.0) - 0.5;
                 const double tv = v / 40.0 - std::floor(v / 40.0) - 0.5;
                 const double d = std::sqrt(tu * tu + tv * tv);
-                const double petal = std::cos(8 * std::atan2(tv, tu)) * 0.08;
+                const double petal = detCos(8 * detAtan2(tv, tu)) * 0.08;
                 const double pattern =
                     std::fmod(d * 2.4 + petal + 0.5 * (std::fabs(tu) + std::fabs(tv)) + 10, 1.0);
                 a.frames[f][y * clipWidth + x] = level(pattern, levels);
@@ -226,15 +227,15 @@ FlcAnimation ripples(double busyness) {
         struct Source {
             double x, y, wave;
         };
-        const Source sources[3] = {{80 + 30 * std::sin(f * 0.2), 70, 9.0},
-                                   {240, 90 + 30 * std::cos(f * 0.17), 11.0},
-                                   {160 + 40 * std::cos(f * 0.1), 200, 13.0}};
+        const Source sources[3] = {{80 + 30 * detSin(f * 0.2), 70, 9.0},
+                                   {240, 90 + 30 * detCos(f * 0.17), 11.0},
+                                   {160 + 40 * detCos(f * 0.1), 200, 13.0}};
         for (int y = 0; y < clipHeight; ++y) {
             for (int x = 0; x < clipWidth; ++x) {
                 double v = 0;
                 for (const auto& s : sources) {
-                    const double d = std::hypot(x - s.x, y - s.y);
-                    v += std::sin(d / s.wave - t) / (1 + d / 200);
+                    const double d = detHypot(x - s.x, y - s.y);
+                    v += detSin(d / s.wave - t) / (1 + d / 200);
                 }
                 a.frames[f][y * clipWidth + x] = level(0.5 + v / 5, levels);
             }
@@ -269,11 +270,11 @@ FlcAnimation mask(double busyness) {
             for (int x = 0; x < clipWidth; ++x) {
                 double field = 0;
                 for (int b = 0; b < 5; ++b) {
-                    const double bx = blobs[b][0] + 70 * std::sin(t * blobs[b][2] + b);
-                    const double by = blobs[b][1] + 50 * std::cos(t * blobs[b][3] + 2 * b);
+                    const double bx = blobs[b][0] + 70 * detSin(t * blobs[b][2] + b);
+                    const double by = blobs[b][1] + 50 * detCos(t * blobs[b][3] + 2 * b);
                     field += 900.0 / ((x - bx) * (x - bx) + (y - by) * (y - by) + 100);
                 }
-                const double grain = 0.02 * std::sin(x * 0.9) * std::sin(y * 1.1);
+                const double grain = 0.02 * detSin(x * 0.9) * detSin(y * 1.1);
                 a.frames[f][y * clipWidth + x] =
                     field > 1 ? level(std::clamp(1.6 - field * 0.6 + grain, 0.0, 0.999), 8) / 2
                               : static_cast<uint8_t>(

@@ -5,18 +5,20 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "detmath.h"
+
 double length(Vec2 v) {
     return std::sqrt(v.x * v.x + v.y * v.y);
 }
 
 Vec2 rotated(Vec2 v, double angle) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const double c = detCos(angle);
+    const double s = detSin(angle);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
 Vec2 polar(double radius, double angle) {
-    return {radius * std::cos(angle), radius * std::sin(angle)};
+    return {radius * detCos(angle), radius * detSin(angle)};
 }
 
 double strokeLength(const std::vector<Vec2>& points) {
@@ -188,7 +190,7 @@ std::vector<Vec2> circle(Vec2 centre, double rx, double ry, int n, double start)
     std::vector<Vec2> out;
     for (int i = 0; i < n; ++i) {
         const double a = start + 2 * M_PI * i / n;
-        out.push_back({centre.x + rx * std::cos(a), centre.y + ry * std::sin(a)});
+        out.push_back({centre.x + rx * detCos(a), centre.y + ry * detSin(a)});
     }
     out.push_back(out.front());
     return out;

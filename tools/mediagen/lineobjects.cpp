@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "detmath.h"
 #include "geometry.h"
 #include "mediagen.h"
 
@@ -93,7 +94,7 @@ std::vector<Stroke> neonWord() {
     std::vector<Vec2> o;
     for (int i = 0; i <= 10; ++i) {
         const double a = M_PI / 2 + 2 * M_PI * i / 10;
-        o.push_back({0.55 + 0.55 * std::cos(a), 0.5 + 0.5 * std::sin(a)});
+        o.push_back({0.55 + 0.55 * detCos(a), 0.5 + 0.5 * detSin(a)});
     }
     o.back() = o.front();
     const std::vector<Vec2> m = {{0, 0},      {0, 0.7}, {0.1, 0.93}, {0.25, 1},   {0.4, 0.93},
@@ -122,7 +123,7 @@ std::vector<Stroke> daisy() {
     s.push_back(smooth(circle({0, 0}, 0.3, 0.3, 96), 43));
     for (int k = 0; k < 20; ++k) {
         const double a = 2 * M_PI * k / 20 + rng.range(-0.05, 0.05);
-        const double tip = 1 / std::sqrt(std::pow(std::cos(a), 2) + std::pow(std::sin(a) / 0.9, 2));
+        const double tip = 1 / std::sqrt(detPow(detCos(a), 2) + detPow(detSin(a) / 0.9, 2));
         const double len = tip * rng.range(0.93, 1.0) - 0.33;
         s.push_back(smooth(
             placed(leafOutline(len, 0.075, 0.55, rng.range(-0.04, 0.04)), polar(0.33, a), a)));
@@ -354,10 +355,10 @@ std::vector<Stroke> contourMap() {
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {
             const double x = origin.x + i * step, y = origin.y + j * step;
-            const double r2 = std::pow(x / 0.86, 2) + std::pow(y / 0.97, 2);
-            const double peak = std::exp(-(std::pow(x - 0.12, 2) + std::pow(y - 0.18, 2)) * 3.2);
+            const double r2 = detPow(x / 0.86, 2) + detPow(y / 0.97, 2);
+            const double peak = detExp(-(detPow(x - 0.12, 2) + detPow(y - 0.18, 2)) * 3.2);
             const double shoulder =
-                0.55 * std::exp(-(std::pow(x + 0.35, 2) + std::pow(y + 0.4, 2)) * 6);
+                0.55 * detExp(-(detPow(x + 0.35, 2) + detPow(y + 0.4, 2)) * 6);
             const double rough = noise.fractal(x * 1.8 + 5, y * 1.8 + 5, 4);
             const bool edge = i == 0 || j == 0 || i == nx - 1 || j == ny - 1;
             const double v =
@@ -372,7 +373,7 @@ std::vector<Stroke> contourMap() {
         return land[std::min(land.size() - 1, static_cast<size_t>((1 - share) * land.size()))];
     };
     auto levelOf = [&](double k) {
-        return k <= 0 ? 0.0 : heightAbove(std::pow(1 - k / (drawnCount + 0.5), 2));
+        return k <= 0 ? 0.0 : heightAbove(detPow(1 - k / (drawnCount + 0.5), 2));
     };
     std::vector<Stroke> drawn;
     std::vector<Contour> between;
@@ -430,11 +431,11 @@ std::vector<Stroke> mandala() {
         // The rings scale one flower outline that grows from a circle at the heart to twelve petals
         // at the rim, so neighbouring rings run side by side and never cross.
         const double t = static_cast<double>(j) / (rings - 1);
-        const double r = 0.07 + 0.93 * std::pow(t, 0.85);
+        const double r = 0.07 + 0.93 * detPow(t, 0.85);
         const double petals = 0.07 * t, ripple = 0.02 * t * t;
         drawn.push_back(smooth(polarCurve(
             [&](double a) {
-                return r * (1 + petals * std::cos(12 * a) + ripple * std::cos(36 * a));
+                return r * (1 + petals * detCos(12 * a) + ripple * detCos(36 * a));
             },
             2400)));
     }
@@ -442,7 +443,7 @@ std::vector<Stroke> mandala() {
     drawn.back() =
         smooth(polarCurve(
                    [](double a) {
-                       return 1 + 0.07 * std::cos(12 * a) + 0.03 * std::fabs(std::cos(24 * a));
+                       return 1 + 0.07 * detCos(12 * a) + 0.03 * std::fabs(detCos(24 * a));
                    },
                    4800),
                lineObjectCatalogue[5].mostPoints);
@@ -460,8 +461,8 @@ std::vector<Stroke> mandala() {
 // Object 6: a nautilus shell: the spiral of its wall in one long line, the 57 chamber walls, and
 // stripes on the outer whorl that the scenes never draw.
 std::vector<Stroke> nautilus() {
-    const double growth = std::log(3.1) / (2 * M_PI);
-    auto wall = [&](double a) { return polar(std::exp(growth * a), a); };
+    const double growth = detLog(3.1) / (2 * M_PI);
+    auto wall = [&](double a) { return polar(detExp(growth * a), a); };
     const double end = 3.2 * 2 * M_PI;
     std::vector<Vec2> spiral;
     for (int i = 0; i <= 6000; ++i) spiral.push_back(wall(end * i / 6000.0));
@@ -489,7 +490,7 @@ std::vector<Stroke> nautilus() {
         for (int i = 0; i <= 4; ++i) {
             const double t = from + (to - from) * i / 4;
             const Vec2 p = outer + (inner - outer) * t;
-            c.push_back(p + polar(0.012 * std::exp(growth * a) * std::sin(i * 1.3), a + M_PI / 2));
+            c.push_back(p + polar(0.012 * detExp(growth * a) * detSin(i * 1.3), a + M_PI / 2));
         }
         stripes.push_back(smooth(openSpline(c, 8)));
     }
@@ -552,12 +553,12 @@ std::vector<Stroke> equaliser() {
     std::vector<Vec2> wave;
     for (int i = 0; i <= 400; ++i) {
         const double x = -1 + 2.0 * i / 400;
-        wave.push_back({x, 0.32 * std::sin(2 * M_PI * 2.5 * x) * std::exp(-x * x * 1.2)});
+        wave.push_back({x, 0.32 * detSin(2 * M_PI * 2.5 * x) * detExp(-x * x * 1.2)});
     }
     s.push_back(smooth(wave, lineObjectCatalogue[9].mostPoints));
     for (int k = 0; k < 33; ++k) {
         const double x = -0.96 + 0.06 * k;
-        const double envelope = 0.3 + 0.7 * std::exp(-std::pow((x + 0.3) / 0.5, 2));
+        const double envelope = 0.3 + 0.7 * detExp(-detPow((x + 0.3) / 0.5, 2));
         const double hgt = k == 11 ? 0.521 : 0.521 * envelope * rng.range(0.55, 0.95);
         const double w = 0.018;
         s.push_back(
@@ -575,7 +576,7 @@ std::vector<Stroke> vortex() {
     std::vector<Vec2> core;
     for (int i = 0; i <= 3000; ++i) {
         const double y = -1 + 2.0 * i / 3000;
-        core.push_back({0.05 * std::sin(2 * M_PI * 7 * y), y});
+        core.push_back({0.05 * detSin(2 * M_PI * 7 * y), y});
     }
     s.push_back(smooth(core, lineObjectCatalogue[10].mostPoints));
     for (int k = 0; k < 119; ++k) {
@@ -586,7 +587,7 @@ std::vector<Stroke> vortex() {
         for (int i = 0; i <= 800; ++i) {
             const double y = -1 + 2.0 * i / 800;
             const double width = 0.323 * (0.55 + 0.45 * y * y);
-            strand.push_back({width * amp * std::sin(M_PI * twist * y + phase), y});
+            strand.push_back({width * amp * detSin(M_PI * twist * y + phase), y});
         }
         s.push_back(smooth(strand));
     }
@@ -601,11 +602,11 @@ std::vector<Stroke> jellyfish() {
     std::vector<Vec2> bell;
     for (int i = 0; i <= 1200; ++i) {
         const double a = M_PI * i / 1200;
-        bell.push_back({-0.7 * std::cos(a), 0.35 + 0.65 * std::pow(std::sin(a), 0.8)});
+        bell.push_back({-0.7 * detCos(a), 0.35 + 0.65 * detPow(detSin(a), 0.8)});
     }
     for (int i = 1; i < 1200; ++i) {
         const double x = 0.7 - 1.4 * i / 1200;
-        bell.push_back({x, 0.35 - 0.05 * std::fabs(std::sin(16 * M_PI * (x + 0.7) / 1.4))});
+        bell.push_back({x, 0.35 - 0.05 * std::fabs(detSin(16 * M_PI * (x + 0.7) / 1.4))});
     }
     bell.push_back(bell.front());
     s.push_back(smooth(bell, lineObjectCatalogue[11].mostPoints));
@@ -618,9 +619,9 @@ std::vector<Stroke> jellyfish() {
         std::vector<Vec2> arm;
         for (int i = 0; i <= 600; ++i) {
             const double t = i / 600.0;
-            const double frill = 0.06 * std::sin(30 * t + k) * (0.4 + t);
+            const double frill = 0.06 * detSin(30 * t + k) * (0.4 + t);
             arm.push_back(
-                {x0 * (1 + 1.5 * t) + frill + 0.05 * std::sin(4 * t + k), 0.32 - 0.95 * t});
+                {x0 * (1 + 1.5 * t) + frill + 0.05 * detSin(4 * t + k), 0.32 - 0.95 * t});
         }
         s.push_back(smooth(arm));
     }
@@ -631,7 +632,7 @@ std::vector<Stroke> jellyfish() {
         std::vector<Vec2> t;
         for (int i = 0; i <= 300; ++i) {
             const double u = i / 300.0;
-            t.push_back({x0 + x0 * 0.06 * u + sway * u * std::sin(9 * u + phase), 0.33 - len * u});
+            t.push_back({x0 + x0 * 0.06 * u + sway * u * detSin(9 * u + phase), 0.33 - len * u});
         }
         s.push_back(smooth(t));
     }
@@ -646,7 +647,7 @@ std::vector<Stroke> jellyfish() {
 // and the roots fill the places between.
 std::vector<Stroke> fern() {
     const auto& entry = lineObjectCatalogue[12];
-    auto stemAt = [](double t) { return Vec2{0.12 * std::sin(2.2 * t) - 0.05 * t, -1 + 2 * t}; };
+    auto stemAt = [](double t) { return Vec2{0.12 * detSin(2.2 * t) - 0.05 * t, -1 + 2 * t}; };
     std::vector<Vec2> stem;
     for (int i = 0; i <= 200; ++i) stem.push_back(stemAt(i / 200.0));
     std::vector<Stroke> drawn = {smooth(stem, entry.mostPoints)};
@@ -657,7 +658,7 @@ std::vector<Stroke> fern() {
         const double f = k % 2 ? -1 : 1;
         const double t = 0.05 + 0.92 * j / (pairs - 1) + (k % 2) * 0.008;
         const Vec2 base = stemAt(t);
-        const double len = 0.72 * std::pow(std::sin(M_PI * std::pow(t, 0.65)), 1.2) + 0.04;
+        const double len = 0.72 * detPow(detSin(M_PI * detPow(t, 0.65)), 1.2) + 0.04;
         const double angle = f > 0 ? 0.75 - 0.35 * t : M_PI - 0.75 + 0.35 * t;
         const double width = 0.016 + 0.022 * len;
         const double bend = f * 0.18;

@@ -1,5 +1,6 @@
 // The media generator: our fourteen line drawings, our seven animations, the placeholder music and
-// the media block that carries them, and the catalogue every item is checked against.
+// the media block that carries them, and the catalogue every item is checked against. It uses none
+// of the show's own code, so that editing the show does not make the media again.
 #pragma once
 
 #include <array>
@@ -64,12 +65,3 @@ bool isPlaceholderMusic(const uint8_t* data, size_t size);
 // Prints one progress line per item to standard output.
 bool buildMediaBlock(const std::vector<uint8_t>& music, std::vector<uint8_t>* block,
                      std::string* error);
-
-// One line per item of a media block (offset, size and what its content holds); returns true when
-// every item matches the catalogue. A placeholder music item is reported as such and is no
-// mismatch.
-bool describeMediaBlock(const uint8_t* block, size_t size, std::vector<std::string>* lines);
-
-// The block's items as separate files in dir: music.mp3, objNN.i2a, clipNN.flc.
-bool extractMediaBlock(const uint8_t* block, size_t size, const std::string& dir,
-                       std::string* error);

@@ -1,22 +1,16 @@
 #include "titleimage.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
-#include "assets.h"
-#include "effects.h"
+#include "detmath.h"
+#include "geometry.h"
 #include "mediagen.h"
 
 namespace {
 
-constexpr const char* fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr int fontPixels = 88;
 constexpr int pixels = clipWidth * clipHeight;
 
 // Where the zoom of the last phase shows through, blue stays below 50: the letters. The ground's
@@ -28,68 +22,109 @@ constexpr uint8_t groundBlue = 240;
 constexpr int bands = 30;
 constexpr int edgeSteps = 4;
 
-struct Coverage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> alpha;
+// The letters are pen strokes along centre lines, in units of the x-height with the baseline at
+// y = 0 and y pointing up: the geometric shapes of the neon sign (line object 1), round where the
+// sign has corners, in a pen broad enough for the mosaic and the zoom to find the letters.
+constexpr double penRadius = 0.145;
+constexpr double letterGap = 0.2;  // ink to ink
+constexpr double xHeightPixels = 45.0;
+// The word's ink is centred, then moved by this many pixels: the place where the mosaic title map
+// built from the picture settles into a uniform layer exactly at layer 24 and keeps a pattern of
+// two values at layer 23, with one block mean at pure ink (the media tests check both).
+constexpr int nudgeX = 1;
+constexpr int nudgeY = 3;
+
+using PenPath = std::vector<Vec2>;
+
+// An arc of the ellipse around `centre` from angle `from` to `to`, finely sampled.
+PenPath arc(Vec2 centre, double rx, double ry, double from, double to) {
+    const int steps = 64;
+    PenPath out;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = from + (to - from) * i / steps;
+        out.push_back({centre.x + rx * detCos(a), centre.y + ry * detSin(a)});
+    }
+    return out;
+}
+
+struct Letter {
+    std::vector<PenPath> strokes;
+    double width;  // of the centre lines, from x = 0
 };
 
-// The word as FreeType renders it: 8-bit coverage of its glyphs on a tight canvas.
-Coverage renderWord(const char* word) {
-    FT_Library library;
-    if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType does not start");
-    FT_Face face;
-    if (FT_New_Face(library, fontPath, 0, &face) != 0) {
-        FT_Done_FreeType(library);
-        throw std::runtime_error(std::string("cannot load the title font ") + fontPath);
-    }
-    FT_Set_Pixel_Sizes(face, 0, fontPixels);
-    struct Glyph {
-        int x, top, width, rows;
-        std::vector<uint8_t> bits;
-    };
-    std::vector<Glyph> glyphs;
-    int pen = 0, minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
-    FT_UInt previous = 0;
-    for (const char* c = word; *c; ++c) {
-        const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(*c));
-        if (previous && FT_HAS_KERNING(face)) {
-            FT_Vector kern;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern);
-            pen += static_cast<int>(kern.x >> 6);
-        }
-        FT_Load_Glyph(face, index, FT_LOAD_RENDER);
-        const FT_GlyphSlot g = face->glyph;
-        Glyph out{pen + g->bitmap_left,
-                  g->bitmap_top,
-                  static_cast<int>(g->bitmap.width),
-                  static_cast<int>(g->bitmap.rows),
-                  {}};
-        for (int y = 0; y < out.rows; ++y) {
-            const uint8_t* row = g->bitmap.buffer + y * g->bitmap.pitch;
-            out.bits.insert(out.bits.end(), row, row + out.width);
-        }
-        minX = std::min(minX, out.x);
-        maxX = std::max(maxX, out.x + out.width);
-        minY = std::min(minY, -out.top);
-        maxY = std::max(maxY, out.rows - out.top);
-        glyphs.push_back(std::move(out));
-        pen += static_cast<int>(g->advance.x >> 6);
-        previous = index;
-    }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    Coverage cover{maxX - minX, maxY - minY, {}};
-    cover.alpha.assign(static_cast<size_t>(cover.width) * cover.height, 0);
-    for (const auto& g : glyphs) {
-        for (int y = 0; y < g.rows; ++y) {
-            for (int x = 0; x < g.width; ++x) {
-                uint8_t& a = cover.alpha[(y - g.top - minY) * cover.width + (g.x - minX + x)];
-                a = std::max(a, g.bits[y * g.width + x]);
+std::vector<Letter> letters() {
+    const double pi = 3.14159265358979323846;
+    const double arch = 0.6;  // stem to stem in the m
+    Letter o{{arc({0.5, 0.5}, 0.5, 0.5, 0, 2 * pi)}, 1.0};
+    Letter m{{{{0, 0}, {0, 0.62}},
+              arc({arch / 2, 0.62}, arch / 2, 0.38, pi, 0),
+              {{arch, 0}, {arch, 0.62}},
+              arc({1.5 * arch, 0.62}, arch / 2, 0.38, pi, 0),
+              {{2 * arch, 0}, {2 * arch, 0.62}}},
+             2 * arch};
+    Letter b{{{{0, 0}, {0, 1.55}}, arc({0.5, 0.5}, 0.5, 0.5, 0, 2 * pi)}, 1.0};
+    Letter i{{{{0, 0}, {0, 1.0}}, {{0, 1.4}}}, 0.0};
+    Letter x{{{{0, 0}, {0.88, 1.0}}, {{0.88, 0}, {0, 1.0}}}, 0.88};
+    return {o, m, b, i, x};
+}
+
+// The word's strokes in pixels (y down), their ink's box from (0, 0).
+struct Word {
+    std::vector<PenPath> strokes;
+    double width = 0;
+    double height = 0;
+};
+
+Word layOutWord() {
+    const double ascent = 1.55 + penRadius;  // the b's stem and the i's dot reach as high
+    Word word;
+    double pen = penRadius;
+    for (const Letter& letter : letters()) {
+        for (const PenPath& stroke : letter.strokes) {
+            PenPath placed;
+            for (const Vec2& p : stroke) {
+                placed.push_back({(pen + p.x) * xHeightPixels, (ascent - p.y) * xHeightPixels});
             }
+            word.strokes.push_back(placed);
+        }
+        pen += letter.width + 2 * penRadius + letterGap;
+    }
+    word.width = (pen - letterGap) * xHeightPixels;
+    word.height = (ascent + penRadius) * xHeightPixels;
+    return word;
+}
+
+// Squared distance from p to the segment from a to b.
+double segmentDistance2(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a, ap = p - a;
+    const double length2 = ab.x * ab.x + ab.y * ab.y;
+    const double t = length2 > 0 ? std::clamp((ap.x * ab.x + ap.y * ab.y) / length2, 0.0, 1.0) : 0.0;
+    const Vec2 d = ap - ab * t;
+    return d.x * d.x + d.y * d.y;
+}
+
+// How much of each pixel the round pen covers, in edgeSteps + 1 steps: a pixel whose centre lies
+// within the pen's radius less half a pixel is covered whole, one beyond the radius plus half a
+// pixel not at all, and the edge between falls off linearly.
+std::vector<uint8_t> rasterise(const Word& word, double left, double top) {
+    const double radius = penRadius * xHeightPixels;
+    std::vector<uint8_t> steps(pixels, 0);
+    for (int y = 0; y < clipHeight; ++y) {
+        for (int x = 0; x < clipWidth; ++x) {
+            const Vec2 p{x + 0.5 - left, y + 0.5 - top};
+            double nearest2 = (radius + 1) * (radius + 1);
+            for (const PenPath& stroke : word.strokes) {
+                // A single point is a dot: a segment from it to itself.
+                for (size_t k = stroke.size() > 1 ? 1 : 0; k < stroke.size(); ++k) {
+                    const Vec2 from = stroke[k > 0 ? k - 1 : 0];
+                    nearest2 = std::min(nearest2, segmentDistance2(p, from, stroke[k]));
+                }
+            }
+            const double cover = std::clamp(radius + 0.5 - std::sqrt(nearest2), 0.0, 1.0);
+            steps[y * clipWidth + x] = static_cast<uint8_t>(std::floor(cover * edgeSteps + 0.5));
         }
     }
-    return cover;
+    return steps;
 }
 
 // Palette entry band * (edgeSteps + 1) + step: step 0 the ground, edgeSteps the letter.
@@ -110,66 +145,29 @@ std::array<uint8_t, 768> titlePalette() {
     return p;
 }
 
-std::vector<uint8_t> composeTitle(const Coverage& word, int left, int top) {
+std::vector<uint8_t> composeTitle(const std::vector<uint8_t>& steps) {
     std::vector<uint8_t> picture(pixels);
     for (int y = 0; y < clipHeight; ++y) {
         const int band = y * bands / clipHeight;
         for (int x = 0; x < clipWidth; ++x) {
-            const int wx = x - left, wy = y - top;
-            const int a = wx >= 0 && wy >= 0 && wx < word.width && wy < word.height
-                              ? word.alpha[wy * word.width + wx]
-                              : 0;
-            const int step = (a * edgeSteps + 127) / 255;
-            picture[y * clipWidth + x] = static_cast<uint8_t>(band * (edgeSteps + 1) + step);
+            const int at = y * clipWidth + x;
+            picture[at] = static_cast<uint8_t>(band * (edgeSteps + 1) + steps[at]);
         }
     }
     return picture;
 }
 
-// The show's title map from this picture: uniform from layer 24 on, and layer 23 still a pattern
-// of exactly two values.
-bool settlesAtLayer24(const std::vector<uint8_t>& picture,
-                      const std::array<uint8_t, 768>& palette) {
-    std::vector<PackedColor> slots(2 * static_cast<size_t>(pixels), 0);
-    for (int i = 0; i < pixels; ++i) {
-        const uint8_t* e = &palette[picture[i] * 3];
-        slots[pixels + i] = static_cast<PackedColor>(e[0] << 16 | e[1] << 8 | e[2]);
-    }
-    FlxClip clip{clipWidth, clipHeight, 2, 0, slots.data()};
-    buildTitleMap(&clip);
-    auto layer = [](int l) { return &titleMap[l * titleLayerBytes]; };
-    for (int l = 24; l < titleLayers; ++l) {
-        if (std::any_of(layer(l), layer(l) + titleLayerBytes, [](uint8_t v) { return v != 0; })) {
-            return false;
-        }
-    }
-    const uint8_t* l23 = layer(23);
-    return std::all_of(l23, l23 + titleLayerBytes, [](uint8_t v) { return v == 0 || v == 255; }) &&
-           std::count(l23, l23 + titleLayerBytes, 255) > 0;
-}
-
 }  // namespace
 
 FlcAnimation titleAnimation() {
-    const Coverage word = renderWord("ombix");
-    const auto palette = titlePalette();
-    const int left0 = (clipWidth - word.width) / 2, top0 = (clipHeight - word.height) / 2;
-    // Nudge the word around the centre, nearest places first, until the map settles as it should.
-    for (int radius = 0; radius <= 12; ++radius) {
-        for (int dy = -radius; dy <= radius; ++dy) {
-            for (int dx = -radius; dx <= radius; ++dx) {
-                if (std::max(std::abs(dx), std::abs(dy)) != radius) continue;
-                auto picture = composeTitle(word, left0 + dx, top0 + dy);
-                if (!settlesAtLayer24(picture, palette)) continue;
-                FlcAnimation a;
-                a.width = clipWidth;
-                a.height = clipHeight;
-                a.speed = clipSpeed;
-                a.palette = palette;
-                a.frames.assign(clipCatalogue[mediaTitleClip].frames, picture);
-                return a;
-            }
-        }
-    }
-    throw std::runtime_error("no placement of the title settles the title map at layer 24");
+    const Word word = layOutWord();
+    const double left = std::floor((clipWidth - word.width) / 2) + nudgeX;
+    const double top = std::floor((clipHeight - word.height) / 2) + nudgeY;
+    FlcAnimation a;
+    a.width = clipWidth;
+    a.height = clipHeight;
+    a.speed = clipSpeed;
+    a.palette = titlePalette();
+    a.frames.assign(clipCatalogue[mediaTitleClip].frames, composeTitle(rasterise(word, left, top)));
+    return a;
 }

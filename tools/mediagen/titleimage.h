@@ -1,4 +1,5 @@
-// The title still: the word ombix in large dark letters on a light ground.
+// The title still: the word ombix in large dark letters on a light ground, drawn with a round pen
+// along our own letterforms; no font file decides a pixel.
 #pragma once
 
 #include "flcwriter.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <complex>
 
+#include "detmath.h"
 #include "soundtrack.h"
 
 namespace {
@@ -18,9 +19,9 @@ Biquad kShelf() {
     const double f0 = 1681.974450955533;
     const double gainDb = 3.999843853973347;
     const double q = 0.7071752369554196;
-    const double k = std::tan(pi * f0 / soundRate);
-    const double vh = std::pow(10.0, gainDb / 20.0);
-    const double vb = std::pow(vh, 0.4996667741545416);
+    const double k = detTan(pi * f0 / soundRate);
+    const double vh = detPow(10.0, gainDb / 20.0);
+    const double vb = detPow(vh, 0.4996667741545416);
     const double a0 = 1.0 + k / q + k * k;
     return {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
             2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
@@ -29,7 +30,7 @@ Biquad kShelf() {
 Biquad kHighPass() {
     const double f0 = 38.13547087602444;
     const double q = 0.5003270373238773;
-    const double k = std::tan(pi * f0 / soundRate);
+    const double k = detTan(pi * f0 / soundRate);
     const double a0 = 1.0 + k / q + k * k;
     return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
 }
@@ -55,8 +56,8 @@ double truePeak(const float* x, int64_t frames, double samplePeak) {
         const double frac = (f + 1) / 4.0;
         for (int k = 0; k < 2 * half; ++k) {
             const double d = static_cast<double>(k - half + 1) - frac;
-            const double window = 0.5 + 0.5 * std::cos(pi * d / (half + 0.5));
-            taps[f][k] = std::sin(pi * d) / (pi * d) * window;
+            const double window = 0.5 + 0.5 * detCos(pi * d / (half + 0.5));
+            taps[f][k] = detSin(pi * d) / (pi * d) * window;
         }
     }
     double peak = samplePeak;
@@ -89,7 +90,7 @@ void fft(std::vector<std::complex<double>>* data) {
     }
     for (size_t len = 2; len <= n; len <<= 1) {
         const double angle = -2.0 * pi / static_cast<double>(len);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
+        const std::complex<double> step(detCos(angle), detSin(angle));
         for (size_t i = 0; i < n; i += len) {
             std::complex<double> w(1.0, 0.0);
             for (size_t k = 0; k < len / 2; ++k) {
@@ -125,7 +126,7 @@ double integratedLoudness(const float* interleaved, int64_t frames) {
     for (size_t i = 3; i < quarters.size(); ++i) {
         blocks.push_back((quarters[i - 3] + quarters[i - 2] + quarters[i - 1] + quarters[i]) / 4.0);
     }
-    auto loudness = [](double meanSquare) { return -0.691 + 10.0 * std::log10(std::max(meanSquare, 1e-20)); };
+    auto loudness = [](double meanSquare) { return -0.691 + 10.0 * detLog10(std::max(meanSquare, 1e-20)); };
     auto gatedMean = [&](double gate) {
         double total = 0.0;
         int count = 0;
@@ -146,8 +147,8 @@ LoudnessReport measureLoudness(const float* interleaved, int64_t frames) {
     for (int64_t i = 0; i < frames * 2; ++i) samplePeak = std::max(samplePeak, static_cast<double>(std::fabs(interleaved[i])));
     LoudnessReport r;
     r.integratedLufs = integratedLoudness(interleaved, frames);
-    r.samplePeakDb = 20.0 * std::log10(std::max(samplePeak, 1e-12));
-    r.truePeakDb = 20.0 * std::log10(std::max(truePeak(interleaved, frames, samplePeak), 1e-12));
+    r.samplePeakDb = 20.0 * detLog10(std::max(samplePeak, 1e-12));
+    r.truePeakDb = 20.0 * detLog10(std::max(truePeak(interleaved, frames, samplePeak), 1e-12));
     return r;
 }
 
@@ -159,12 +160,12 @@ std::vector<float> onsetStrength(const float* interleaved, int64_t frames) {
     constexpr int lag = 2;
     constexpr int bands = 20;
     std::vector<double> window(size);
-    for (int i = 0; i < size; ++i) window[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * pi * (i + 0.5) / size);
+    for (int i = 0; i < size; ++i) window[static_cast<size_t>(i)] = 0.5 - 0.5 * detCos(2.0 * pi * (i + 0.5) / size);
     std::vector<int> bandOf(size / 2, -1);
     for (int b = 1; b < size / 2; ++b) {
         const double hz = static_cast<double>(b) * soundRate / size;
         if (hz < 60.0 || hz > 16000.0) continue;
-        bandOf[static_cast<size_t>(b)] = std::min(bands - 1, static_cast<int>(bands * std::log(hz / 60.0) / std::log(16000.0 / 60.0)));
+        bandOf[static_cast<size_t>(b)] = std::min(bands - 1, static_cast<int>(bands * detLog(hz / 60.0) / detLog(16000.0 / 60.0)));
     }
     const int64_t count = frames / onsetHop;
     std::vector<std::vector<double>> history(lag + 1, std::vector<double>(bands, 0.0));
@@ -188,7 +189,7 @@ std::vector<float> onsetStrength(const float* interleaved, int64_t frames) {
         const std::vector<double>& before = history[static_cast<size_t>((k + 1) % (lag + 1))];
         double rise = 0.0;
         for (int band = 0; band < bands; ++band) {
-            now[static_cast<size_t>(band)] = std::log1p(1e4 * energy[static_cast<size_t>(band)]);
+            now[static_cast<size_t>(band)] = detLog1p(1e4 * energy[static_cast<size_t>(band)]);
             rise += std::max(0.0, now[static_cast<size_t>(band)] - before[static_cast<size_t>(band)]);
         }
         strength[static_cast<size_t>(k)] = static_cast<float>(rise);

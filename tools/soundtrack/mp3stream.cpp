@@ -371,7 +371,8 @@ bool encodeSoundtrack(const float* interleaved, int64_t frames, std::vector<uint
 std::vector<int16_t> decodeMp3(const uint8_t* data, size_t size) {
     std::vector<int16_t> pcm;
     int err = MPG123_OK;
-    mpg123_handle* h = mpg123_new(nullptr, &err);
+    // The generic routine, as the show's own player uses: the same samples on every machine.
+    mpg123_handle* h = mpg123_new("generic", &err);
     if (!h) return pcm;
     mpg123_format_none(h);
     mpg123_format(h, soundRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <complex>
 
+#include "detmath.h"
 #include "pngfile.h"
 #include "soundtrack.h"
 
@@ -67,7 +68,7 @@ bool writeSonogram(const std::string& path, const float* interleaved, int64_t fr
     const double seconds = static_cast<double>(frames) / soundRate;
     std::vector<uint32_t> image(static_cast<size_t>(width * height), 0x000000);
     std::vector<double> window(fftSize);
-    for (int i = 0; i < fftSize; ++i) window[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * pi * (i + 0.5) / fftSize);
+    for (int i = 0; i < fftSize; ++i) window[static_cast<size_t>(i)] = 0.5 - 0.5 * detCos(2.0 * pi * (i + 0.5) / fftSize);
     std::vector<std::complex<double>> buffer(fftSize);
     std::vector<double> power(fftSize / 2);
     for (int x = 0; x < width; ++x) {
@@ -85,13 +86,13 @@ bool writeSonogram(const std::string& path, const float* interleaved, int64_t fr
         }
         for (int row = 0; row < spectrumRows; ++row) {
             // Log frequency, low at the bottom; a row spans several bins up high.
-            const double f0 = lowestHz * std::pow(highestHz / lowestHz, static_cast<double>(spectrumRows - 1 - row) / spectrumRows);
-            const double f1 = lowestHz * std::pow(highestHz / lowestHz, static_cast<double>(spectrumRows - row) / spectrumRows);
+            const double f0 = lowestHz * detPow(highestHz / lowestHz, static_cast<double>(spectrumRows - 1 - row) / spectrumRows);
+            const double f1 = lowestHz * detPow(highestHz / lowestHz, static_cast<double>(spectrumRows - row) / spectrumRows);
             const int b0 = static_cast<int>(f0 * fftSize / soundRate);
             const int b1 = std::max(b0, static_cast<int>(f1 * fftSize / soundRate));
             double p = 0.0;
             for (int b = b0; b <= b1; ++b) p = std::max(p, power[static_cast<size_t>(b)]);
-            const double db = 10.0 * std::log10(p / 4.0 + 1e-12) - 10.0 * std::log10(fftSize * fftSize / 4.0);
+            const double db = 10.0 * detLog10(p / 4.0 + 1e-12) - 10.0 * detLog10(fftSize * fftSize / 4.0);
             image[static_cast<size_t>((markerRows + row) * width + x)] = heat((db + 100.0) / 90.0);
         }
     }

@@ -139,7 +139,8 @@ struct EncodeReport {
 bool encodeSoundtrack(const float* interleaved, int64_t frames, std::vector<uint8_t>* stream,
                       EncodeReport* report, std::string* error);
 
-// Decodes an MP3 from memory with libmpg123 into interleaved 16-bit stereo.
+// Decodes an MP3 from memory with libmpg123's generic decoder, as the show does, into interleaved
+// 16-bit stereo.
 std::vector<int16_t> decodeMp3(const uint8_t* data, size_t size);
 
 // Whether bytes are an MP3 stream the sonogram can read: after an optional ID3v2 tag, at least two

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "detmath.h"
 #include "soundtrack.h"
 
 namespace {
@@ -68,12 +69,12 @@ inline float polyBlep(float t, float dt) {
     return 0.0f;
 }
 
-float semitoneRatio(float semitones) { return static_cast<float>(std::exp2(static_cast<double>(semitones) / 12.0)); }
+float semitoneRatio(float semitones) { return static_cast<float>(detExp2(static_cast<double>(semitones) / 12.0)); }
 
 float noteHz(float note) { return 440.0f * semitoneRatio(note - 69.0f); }
 
 // Per-sample factor of a decay that falls 60 dB in `seconds`.
-double decayPerSample(double seconds) { return std::exp(-sixtyDb / (seconds * soundRate)); }
+double decayPerSample(double seconds) { return detExp(-sixtyDb / (seconds * soundRate)); }
 
 // ---------------------------------------------------------------------------------------------
 // Filters.
@@ -84,7 +85,7 @@ struct SvfCoefs {
 
 // A state-variable filter in trapezoidal form: stable under fast cutoff changes.
 SvfCoefs svfCoefs(float cutoff, float resonance) {
-    const float g = static_cast<float>(std::tan(pi * static_cast<double>(cutoff) / soundRate));
+    const float g = static_cast<float>(detTan(pi * static_cast<double>(cutoff) / soundRate));
     const float k = 2.0f - 2.0f * resonance;
     SvfCoefs c;
     c.a1 = 1.0f / (1.0f + g * (g + k));
@@ -131,7 +132,7 @@ struct OnePole {
     float z = 0.0f;
 };
 
-OnePole onePole(double cutoff) { return {static_cast<float>(1.0 - std::exp(-2.0 * pi * cutoff / soundRate)), 0.0f}; }
+OnePole onePole(double cutoff) { return {static_cast<float>(1.0 - detExp(-2.0 * pi * cutoff / soundRate)), 0.0f}; }
 
 inline float lowPass(OnePole* f, float x) {
     f->z += f->a * (x - f->z);
@@ -148,23 +149,23 @@ struct Biquad {
 
 Biquad highPassBiquad(double cutoff, double q) {
     const double w = 2.0 * pi * cutoff / soundRate;
-    const double alpha = std::sin(w) / (2.0 * q);
+    const double alpha = detSin(w) / (2.0 * q);
     const double a0 = 1.0 + alpha;
     Biquad b;
-    b.b0 = (1.0 + std::cos(w)) / 2.0 / a0;
-    b.b1 = -(1.0 + std::cos(w)) / a0;
+    b.b0 = (1.0 + detCos(w)) / 2.0 / a0;
+    b.b1 = -(1.0 + detCos(w)) / a0;
     b.b2 = b.b0;
-    b.a1 = -2.0 * std::cos(w) / a0;
+    b.a1 = -2.0 * detCos(w) / a0;
     b.a2 = (1.0 - alpha) / a0;
     return b;
 }
 
 // A high shelf (gain in dB above the corner, Q of 0.707): the master's touch of air.
 Biquad highShelfBiquad(double corner, double gainDb) {
-    const double a = std::pow(10.0, gainDb / 40.0);
+    const double a = detPow(10.0, gainDb / 40.0);
     const double w = 2.0 * pi * corner / soundRate;
-    const double alpha = std::sin(w) / 2.0 * std::sqrt(2.0);
-    const double c = std::cos(w);
+    const double alpha = detSin(w) / 2.0 * std::sqrt(2.0);
+    const double c = detCos(w);
     const double root = 2.0 * std::sqrt(a) * alpha;
     const double a0 = (a + 1.0) - (a - 1.0) * c + root;
     Biquad b;
@@ -205,11 +206,11 @@ void envAdvance(EnvState* e, const Envelope& shape, int samples, bool released) 
             break;
         }
         case 1: {
-            const double k = std::pow(decayPerSample(std::max(shape.decay, 1e-3f)), n);
+            const double k = detPow(decayPerSample(std::max(shape.decay, 1e-3f)), n);
             e->level = static_cast<float>(shape.sustain + (e->level - shape.sustain) * k);
             break;
         }
-        default: e->level = static_cast<float>(e->level * std::pow(decayPerSample(std::max(shape.release, 1e-3f)), n));
+        default: e->level = static_cast<float>(e->level * detPow(decayPerSample(std::max(shape.release, 1e-3f)), n));
     }
 }
 
@@ -247,13 +248,13 @@ float voiceTime(const Voice& v, int64_t sample) { return static_cast<float>(samp
 
 float oscLevelAt(const OscSettings& o, float t) {
     if (o.decay <= 0.0f) return o.level;
-    return o.level * static_cast<float>(std::exp(-sixtyDb * static_cast<double>(t) / static_cast<double>(o.decay)));
+    return o.level * static_cast<float>(detExp(-sixtyDb * static_cast<double>(t) / static_cast<double>(o.decay)));
 }
 
 float pitchAt(const Patch& p, const Voice& v, float t) {
     float semis = v.pitch;
     if (p.pitchDrop != 0.0f) {
-        semis += p.pitchDrop * static_cast<float>(std::exp(-sixtyDb * static_cast<double>(t) / static_cast<double>(p.pitchDropTime)));
+        semis += p.pitchDrop * static_cast<float>(detExp(-sixtyDb * static_cast<double>(t) / static_cast<double>(p.pitchDropTime)));
     }
     if (p.vibratoCents != 0.0f) {
         const float fade = p.lfoDelay > 0.0f ? std::clamp((t - p.lfoDelay) / p.lfoDelay, 0.0f, 1.0f) : 1.0f;
@@ -405,8 +406,8 @@ void renderVoice(Voice* v, const Patch& p, int64_t blockStart, int n, float* lef
         }
     }
     if (p.noiseLevel > 0.0f) {
-        const float a = p.noiseDecay > 0.0f ? p.noiseLevel * static_cast<float>(std::exp(-sixtyDb * t0 / p.noiseDecay)) : p.noiseLevel;
-        const float b = p.noiseDecay > 0.0f ? p.noiseLevel * static_cast<float>(std::exp(-sixtyDb * t1 / p.noiseDecay)) : p.noiseLevel;
+        const float a = p.noiseDecay > 0.0f ? p.noiseLevel * static_cast<float>(detExp(-sixtyDb * t0 / p.noiseDecay)) : p.noiseLevel;
+        const float b = p.noiseDecay > 0.0f ? p.noiseLevel * static_cast<float>(detExp(-sixtyDb * t1 / p.noiseDecay)) : p.noiseLevel;
         const float step = (b - a) / static_cast<float>(count);
         for (int i = 0; i < count; ++i) {
             const float level = a + step * static_cast<float>(i);
@@ -428,7 +429,7 @@ void renderVoice(Voice* v, const Patch& p, int64_t blockStart, int n, float* lef
     if (filtered) {
         const float octaves = p.keyTrack * (v->pitch - 60.0f) / 12.0f + p.envOctaves * 0.5f * (modMid + v->mod.level) +
                               p.velOctaves * (v->velocity - 1.0f) + p.lfoOctaves * lfo + v->bright;
-        const float cutoff = std::clamp(p.cutoff * static_cast<float>(std::exp2(static_cast<double>(octaves))), 20.0f, 18000.0f);
+        const float cutoff = std::clamp(p.cutoff * static_cast<float>(detExp2(static_cast<double>(octaves))), 20.0f, 18000.0f);
         const SvfCoefs c = svfCoefs(cutoff, p.resonance);
         svfProcess(p.filterMode, &v->filter[0][0], c, s->left, count);
         svfProcess(p.filterMode, &v->filter[1][0], c, s->right, count);
@@ -532,7 +533,7 @@ Reverb makeReverb(double seconds) {
     for (int i = 0; i < 4; ++i) r.diffuser[i] = delayLine(static_cast<size_t>(diffuserLengths[i]));
     for (int i = 0; i < 8; ++i) {
         r.line[i] = delayLine(static_cast<size_t>(lineLengths[i]));
-        r.feedback[i] = static_cast<float>(std::pow(10.0, -3.0 * lineLengths[i] / (seconds * soundRate)));
+        r.feedback[i] = static_cast<float>(detPow(10.0, -3.0 * lineLengths[i] / (seconds * soundRate)));
         r.damping[i] = onePole(5000.0);
     }
     r.outputCut[0] = onePole(120.0);
@@ -611,9 +612,9 @@ struct Compressor {
 
 Compressor makeCompressor(float thresholdDb, float ratio, double attackSeconds, double releaseSeconds, float makeupDb) {
     Compressor c{thresholdDb, ratio, makeupDb, 0.0f, 0.0f};
-    c.attack = static_cast<float>(1.0 - std::exp(-1.0 / (attackSeconds * soundRate)));
-    c.release = static_cast<float>(1.0 - std::exp(-1.0 / (releaseSeconds * soundRate)));
-    c.gain = static_cast<float>(std::pow(10.0, makeupDb / 20.0));
+    c.attack = static_cast<float>(1.0 - detExp(-1.0 / (attackSeconds * soundRate)));
+    c.release = static_cast<float>(1.0 - detExp(-1.0 / (releaseSeconds * soundRate)));
+    c.gain = static_cast<float>(detPow(10.0, makeupDb / 20.0));
     return c;
 }
 
@@ -622,9 +623,9 @@ void compressorRun(Compressor* c, float* left, float* right, int n) {
         const float level = std::max(std::fabs(left[i]), std::fabs(right[i]));
         c->envelope += (level > c->envelope ? c->attack : c->release) * (level - c->envelope);
         if ((i & 7) == 0) {
-            const double db = 20.0 * std::log10(static_cast<double>(c->envelope) + 1e-9);
+            const double db = 20.0 * detLog10(static_cast<double>(c->envelope) + 1e-9);
             const double over = std::max(0.0, db - c->thresholdDb);
-            c->gain = static_cast<float>(std::pow(10.0, (c->makeupDb - over * (1.0 - 1.0 / c->ratio)) / 20.0));
+            c->gain = static_cast<float>(detPow(10.0, (c->makeupDb - over * (1.0 - 1.0 / c->ratio)) / 20.0));
         }
         left[i] *= c->gain;
         right[i] *= c->gain;
@@ -635,7 +636,7 @@ void compressorRun(Compressor* c, float* left, float* right, int n) {
 float duckShape(double seconds) {
     if (seconds < 0.0) return 0.0f;
     if (seconds < 0.004) return static_cast<float>(seconds / 0.004);
-    return static_cast<float>(std::exp(-(seconds - 0.004) / 0.085));
+    return static_cast<float>(detExp(-(seconds - 0.004) / 0.085));
 }
 
 }  // namespace
@@ -713,8 +714,8 @@ void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes,
         for (size_t i = 0; i < trackCount; ++i) {
             const Track& track = tracks[i];
             const TrackState& s = states[i];
-            const float panLeft = static_cast<float>(std::cos((track.pan + 1.0) * pi / 4.0) * std::sqrt(2.0));
-            const float panRight = static_cast<float>(std::sin((track.pan + 1.0) * pi / 4.0) * std::sqrt(2.0));
+            const float panLeft = static_cast<float>(detCos((track.pan + 1.0) * pi / 4.0) * std::sqrt(2.0));
+            const float panRight = static_cast<float>(detSin((track.pan + 1.0) * pi / 4.0) * std::sqrt(2.0));
             const int bus = track.bus == Bus::drums ? 0 : 1;
             const float* trackLeft = s.left[buffer];
             const float* trackRight = s.right[buffer];
@@ -757,7 +758,7 @@ void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes,
             if (t >= mix.fadeEnd) {
                 fade = 0.0f;
             } else if (t > mix.fadeStart) {
-                fade = static_cast<float>(0.5 + 0.5 * std::cos(pi * (t - mix.fadeStart) / (mix.fadeEnd - mix.fadeStart)));
+                fade = static_cast<float>(0.5 + 0.5 * detCos(pi * (t - mix.fadeStart) / (mix.fadeEnd - mix.fadeStart)));
             }
             out[2 * j] = left[j] * fade;
             out[2 * j + 1] = right[j] * fade;
@@ -774,13 +775,13 @@ void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes,
 void masterMix(std::vector<float>* interleaved, double targetLufs, double ceilingDb) {
     const int64_t frames = static_cast<int64_t>(interleaved->size() / 2);
     const std::vector<float> dry = *interleaved;
-    const double ceiling = std::pow(10.0, ceilingDb / 20.0);
+    const double ceiling = detPow(10.0, ceilingDb / 20.0);
     constexpr int lookahead = 96;
-    const double release = std::exp(-1.0 / (0.08 * soundRate));
+    const double release = detExp(-1.0 / (0.08 * soundRate));
     double gainDb = targetLufs - integratedLoudness(dry.data(), frames);
     // Limiting takes a little loudness away: measure again and correct once.
     for (int pass = 0; pass < 2; ++pass) {
-        const float gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+        const float gain = static_cast<float>(detPow(10.0, gainDb / 20.0));
         std::vector<float>& x = *interleaved;
         for (size_t i = 0; i < x.size(); ++i) x[i] = dry[i] * gain;
 
@@ -792,8 +793,8 @@ void masterMix(std::vector<float>* interleaved, double targetLufs, double ceilin
             const double frac = (f + 1) / 4.0;
             for (int k = 0; k < 8; ++k) {
                 const double d = static_cast<double>(k - 3) - frac;
-                const double window = 0.5 + 0.5 * std::cos(pi * d / 4.5);
-                taps[f][k] = static_cast<float>(std::sin(pi * d) / (pi * d) * window);
+                const double window = 0.5 + 0.5 * detCos(pi * d / 4.5);
+                taps[f][k] = static_cast<float>(detSin(pi * d) / (pi * d) * window);
             }
         }
         for (int64_t i = 0; i < frames; ++i) {

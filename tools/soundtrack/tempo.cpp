@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "detmath.h"
+
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -15,7 +17,7 @@ constexpr int maxSkipped = 3;
 double segmentCost(double seconds, int64_t steps, double stepSeconds) {
     const double ratio = seconds / static_cast<double>(steps) / stepSeconds;
     if (ratio < slowest || ratio > fastest) return infinity;
-    const double deviation = std::log(ratio) / 0.025;
+    const double deviation = detLog(ratio) / 0.025;
     const double displacement = (seconds - static_cast<double>(steps) * stepSeconds) / 0.035;
     return deviation * deviation * std::min(seconds, 4.0) / 4.0 + displacement * displacement * 0.5;
 }

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -14,18 +15,25 @@ namespace {
 constexpr long outputRate = audioRate;
 constexpr uint64_t bytesPerFrame = audioBytesPerFrame;
 
+constexpr uint64_t samplesPerMpegFrame = 1152;  // Layer III
 // One Layer III frame of decoded sound; the unit in which the decoder is asked for more.
-constexpr size_t decodeChunk = 1152 * bytesPerFrame;
+constexpr size_t decodeChunk = samplesPerMpegFrame * bytesPerFrame;
 // How much decoded sound is kept for reads that step back a little (the host reads the window now
 // playing, then the slice of the same frame for a capture).
 constexpr size_t pcmCapacity = 8 * decodeChunk;
 // A read this far ahead of the decoded sound is cheaper to decode through than to seek to.
 constexpr uint64_t forwardReach = 16 * decodeChunk;
 
-// After a seek libmpg123 decodes this many frames before the target and throws them away. At
-// 32 kbit/s a frame's data may start up to eight frames back in the bit reservoir, and the frame
+// After a seek libmpg123 decodes at least this many frames before the target and throws them away.
+// At 32 kbit/s a frame's data may start up to eight frames back in the bit reservoir, and the frame
 // before the target must itself decode right for its overlap: nine frames make seeks sample-exact.
-constexpr long seekPreframes = 9;
+constexpr uint64_t seekPreframes = 9;
+// The generic routine adds up each sample's sixteen products in an order that turns with its place
+// in a ring of synthesis buffers: four steps a frame, back to the start when the handle is opened.
+// A frame's samples thus depend, in the last bit, on its distance modulo 4 from where decoding
+// began, so a seek reopens the handle and starts decoding at a frame number divisible by four,
+// where decoding from the start of the stream would have the ring in the same place.
+constexpr uint64_t ringPeriodFrames = 4;
 
 ssize_t readBytes(void* handle, void* buffer, size_t count) {
     MemoryReader* reader = static_cast<MemoryReader*>(handle);
@@ -47,12 +55,28 @@ off_t seekBytes(void* handle, off_t offset, int whence) {
     return static_cast<off_t>(target);
 }
 
+// libmpg123 would pick its synthesis routine by the CPU (AVX, SSE, ...), and the routines round
+// differently: about one sample in a thousand differs by one, enough to move a bar or the loudness
+// that steps the background clips. The generic routine is in every build of the library and gives
+// the same samples on every machine. It decodes the whole music in about half a second, 40% more
+// than the AVX routine: still under a thousandth of a core while the show plays.
+constexpr const char* pinnedDecoder = "generic";
+
 mpg123_handle* newHandle(MemoryReader* reader, int32_t* error) {
     static std::once_flag libraryReady;
     std::call_once(libraryReady, [] { mpg123_init(); });
 
     int status = MPG123_OK;
-    mpg123_handle* handle = mpg123_new(nullptr, &status);
+    mpg123_handle* handle = mpg123_new(pinnedDecoder, &status);
+    if (handle == nullptr && status == MPG123_BAD_DECODER) {
+        // A build of the library without it still plays, with the routine it picks.
+        static std::once_flag noted;
+        std::call_once(noted, [] {
+            std::fprintf(stderr, "audio: libmpg123 has no %s decoder; the sound may differ slightly from other machines\n",
+                         pinnedDecoder);
+        });
+        handle = mpg123_new(nullptr, &status);
+    }
     if (handle == nullptr) {
         *error = audioErrorMemory;
         return nullptr;
@@ -60,7 +84,6 @@ mpg123_handle* newHandle(MemoryReader* reader, int32_t* error) {
     // No gapless trimming: every frame counts 1,152 sample frames of the stream's length,
     // including a header frame that libmpg123 does not recognise and decodes as silence.
     bool ready = mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0) == MPG123_OK &&
-                 mpg123_param(handle, MPG123_PREFRAMES, seekPreframes, 0.0) == MPG123_OK &&
                  mpg123_format_none(handle) == MPG123_OK;
     // 16-bit stereo at every rate, so that a stream at another rate opens (and is then refused
     // for its rate) instead of failing inside libmpg123, which reports that on standard error.
@@ -90,6 +113,8 @@ bool startDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t
     decoder->handle = nullptr;
     decoder->reader = MemoryReader{data, static_cast<int64_t>(size), 0};
     decoder->length = 0;
+    decoder->frameIndex.clear();
+    decoder->indexStep = 0;
     resetPcm(decoder, 0);
     try {
         decoder->pcm.assign(pcmCapacity, 0);
@@ -101,10 +126,31 @@ bool startDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t
     return decoder->handle != nullptr;
 }
 
+// Takes the handle's frame index, for reopening it (or a second handle) without another scan.
+bool keepIndex(PcmDecoder* decoder, mpg123_handle* from) {
+    off_t* offsets = nullptr;
+    off_t step = 0;
+    size_t fill = 0;
+    if (mpg123_index(from, &offsets, &step, &fill) != MPG123_OK) return false;
+    decoder->frameIndex.assign(offsets, offsets + fill);
+    decoder->indexStep = step;
+    return true;
+}
+
 void seekTo(PcmDecoder* decoder, uint64_t position) {
-    const uint64_t frame = position / bytesPerFrame;
-    resetPcm(decoder, frame * bytesPerFrame);
-    if (mpg123_seek(decoder->handle, static_cast<off_t>(frame), SEEK_SET) < 0) decoder->exhausted = true;
+    const uint64_t sample = position / bytesPerFrame;
+    resetPcm(decoder, sample * bytesPerFrame);
+    const uint64_t target = sample / samplesPerMpegFrame;
+    const uint64_t preframes =
+        target < seekPreframes ? target : seekPreframes + (target - seekPreframes) % ringPeriodFrames;
+    decoder->reader.offset = 0;
+    const bool ready =
+        mpg123_open_handle(decoder->handle, &decoder->reader) == MPG123_OK &&
+        mpg123_set_index(decoder->handle, decoder->frameIndex.data(), decoder->indexStep, decoder->frameIndex.size()) ==
+            MPG123_OK &&
+        mpg123_param(decoder->handle, MPG123_PREFRAMES, static_cast<long>(preframes), 0.0) == MPG123_OK &&
+        mpg123_seek(decoder->handle, static_cast<off_t>(sample), SEEK_SET) >= 0;
+    if (!ready) decoder->exhausted = true;
 }
 
 // Appends one chunk of decoded sound, dropping the oldest when the store is full.
@@ -140,17 +186,21 @@ bool openDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t*
         *error = audioErrorFormat;
         return false;
     }
+    if (!keepIndex(decoder, decoder->handle)) {
+        closeDecoder(decoder);
+        *error = audioErrorMemory;
+        return false;
+    }
     decoder->length = static_cast<uint64_t>(frames) * bytesPerFrame;
     return true;
 }
 
 bool openDecoderLike(PcmDecoder* decoder, const PcmDecoder* model, int32_t* error) {
     if (!startDecoder(decoder, model->reader.data, static_cast<size_t>(model->reader.size), error)) return false;
-    off_t* offsets = nullptr;
-    off_t step = 0;
-    size_t fill = 0;
-    if (mpg123_index(model->handle, &offsets, &step, &fill) != MPG123_OK ||
-        mpg123_set_index(decoder->handle, offsets, step, fill) != MPG123_OK) {
+    decoder->frameIndex = model->frameIndex;
+    decoder->indexStep = model->indexStep;
+    if (mpg123_set_index(decoder->handle, decoder->frameIndex.data(), decoder->indexStep, decoder->frameIndex.size()) !=
+        MPG123_OK) {
         closeDecoder(decoder);
         *error = audioErrorMemory;
         return false;
@@ -163,6 +213,7 @@ void closeDecoder(PcmDecoder* decoder) {
     if (decoder->handle != nullptr) mpg123_delete(decoder->handle);
     decoder->handle = nullptr;
     decoder->pcm = std::vector<uint8_t>();
+    decoder->frameIndex = std::vector<off_t>();
     decoder->length = 0;
     resetPcm(decoder, 0);
 }

@@ -3,6 +3,8 @@
 // One decoder belongs to one thread; the device's callback and the host each have their own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +22,8 @@ struct PcmDecoder {
     mpg123_handle_struct* handle;
     MemoryReader reader;
     uint64_t length;           // bytes of decoded sound, from a full scan of the frames
+    std::vector<off_t> frameIndex;  // where frames start, from that scan: seeks reopen the handle
+    off_t indexStep;                // frames between two entries
     std::vector<uint8_t> pcm;  // the sound decoded last: bytes [pcmStart, pcmStart + pcmBytes)
     uint64_t pcmStart;
     size_t pcmBytes;

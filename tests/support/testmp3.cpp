@@ -76,7 +76,8 @@ std::vector<uint8_t> repeatStream(const std::vector<uint8_t>& mp3, int copies) {
 
 std::vector<uint8_t> decodeWhole(const uint8_t* mp3, size_t size) {
     int status = MPG123_OK;
-    mpg123_handle* handle = mpg123_new(nullptr, &status);
+    // The generic routine, as our audio library uses: the CPU's own routines differ in the last bit.
+    mpg123_handle* handle = mpg123_new("generic", &status);
     mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
     mpg123_format_none(handle);
     mpg123_format(handle, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);

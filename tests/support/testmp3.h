@@ -16,7 +16,7 @@ std::vector<uint8_t> withVbriHeader(const std::vector<uint8_t>& mp3, uint32_t fr
 // copies of the stream back to back.
 std::vector<uint8_t> repeatStream(const std::vector<uint8_t>& mp3, int copies);
 
-// All of the stream decoded at once through libmpg123's feeder (not the library's file reader):
-// 16-bit stereo bytes at 44.1 kHz, every frame's 1,152 sample frames.
+// All of the stream decoded at once through libmpg123's feeder (not the library's file reader) and
+// its generic decoder: 16-bit stereo bytes at 44.1 kHz, every frame's 1,152 sample frames.
 std::vector<uint8_t> decodeWhole(const uint8_t* mp3, size_t size);
 inline std::vector<uint8_t> decodeWhole(const std::vector<uint8_t>& mp3) { return decodeWhole(mp3.data(), mp3.size()); }
