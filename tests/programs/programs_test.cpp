@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const programs[] = {"ombix", "ombix-capture", "ombix-media", "ombix-soundtrack",
-                                "ombix-gallery", "ombix-glyphsheet", "ombix-icon"};
+const char* const programs[] = {"ombix",         "ombix-capture",  "ombix-media",      "ombix-mediagen",
+                                "ombix-soundtrack", "ombix-gallery", "ombix-glyphsheet", "ombix-icon"};
 
 ProgramRun run(const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), buildDir() + "/" + program);
@@ -72,7 +72,8 @@ TEST_F(ProgramPaths, UnusablePathsFailBeforeTheWork) {
         {"ombix-glyphsheet", {at("file")}, 1, "cannot create " + at("file")},
         {"ombix-glyphsheet", {"a", "b"}, 2, "usage: ombix-glyphsheet"},
         {"ombix-icon", {at("file")}, 1, "cannot create " + at("file")},
-        {"ombix-media", {"build", missingFolder + ".bin"}, 1, "cannot write /nonexistent-folder/out.bin"},
+        {"ombix-mediagen", {missingFolder + ".bin"}, 1, "cannot write /nonexistent-folder/out.bin"},
+        {"ombix-mediagen", {at("block.bin"), "--music", at("missing.mp3")}, 1, "cannot read " + at("missing.mp3")},
         {"ombix-media", {"extract", at("text.mp3"), at("file")}, 1, "cannot create " + at("file")},
         {"ombix-media", {"flc2png", at("text.mp3"), at("file")}, 1, "cannot create " + at("file")},
     };
