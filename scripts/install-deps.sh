@@ -11,6 +11,7 @@ packages=(
   libpng-dev zlib1g-dev
   ffmpeg
   xvfb xauth openbox xdotool wmctrl x11-utils
+  dpkg-dev file desktop-file-utils groff-base
 )
 
 missing=()
