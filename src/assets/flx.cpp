@@ -465,7 +465,7 @@ struct Slots {
     size_t limit;     // slots the clip may have
 };
 
-constexpr size_t firstSlots = 4;
+constexpr size_t firstSlots = 2;
 
 // Room for slot k; false when the memory cannot be had.
 bool reserveSlot(Slots& s, size_t k) {
@@ -605,12 +605,6 @@ FlxClip* loadClip(const uint8_t* source, size_t size, Form form) {
     std::free(chunkBuffer);
 
     clip->slotCount = decoded + 1;
-    if (form == Form::sized && slotSpace.capacity > static_cast<size_t>(clip->slotCount)) {
-        // Hand back what the frames that were not decoded would have taken.
-        if (void* fitted = std::realloc(clip->slots, clip->slotCount * slotBytes)) {
-            clip->slots = static_cast<PackedColor*>(fitted);
-        }
-    }
     if (decoded >= 1) {
         std::memcpy(clip->slots, clip->slots + flxSlotPixels, slotBytes);
     } else {
