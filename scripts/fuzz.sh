@@ -42,6 +42,7 @@ for target in "${targets[@]}"; do
   # The decoders' notes on bad input would drown the fuzzer's lines: standard output and error are
   # closed; the sanitizers' reports and the fuzzer's own lines still reach the log.
   status=0
+  start=$SECONDS
   "$program" -dict="fuzz/$dict" "${limit[@]}" -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$build/findings/$target-" "$@" \
     "$build/corpus/$target" "$build/seeds/$target" >"$log" 2>&1 || status=$?
@@ -52,5 +53,5 @@ for target in "${targets[@]}"; do
     grep -E "ERROR|SUMMARY|fuzz check|Test unit written" "$log" >&2 || true
     exit 1
   fi
-  echo "fuzz $target: ${runs:-?} inputs, ${rate:-?} a second, no finding"
+  echo "fuzz $target: ${runs:-?} inputs in $((SECONDS - start)) s, ${rate:-?} a second, no finding"
 done
