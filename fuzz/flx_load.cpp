@@ -21,6 +21,13 @@ constexpr int mostFramesDecoded = 2;
 
 }  // namespace
 
+// Freed memory waits in the sanitizer's quarantine before it is used again, so that a late access
+// is caught. One input frees a few slots, 1 to 2 MB; the default 256 MB of quarantine only makes
+// every input's slots fresh pages, and the page faults cost a third of the run.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < fileHeaderSize) {
         fuzzCheck(flxLoadSized(data, size) == nullptr, "a clip from less than a file header");
