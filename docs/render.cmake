@@ -23,7 +23,7 @@ endfunction()
 
 file(MAKE_DIRECTORY ${OUT}/screens ${OUT}/gallery)
 run("stills and contact sheet"
-    ${BUILD}/ombix-capture --quiet --still ${stills} --png-dir ${OUT}/screens
+    ${BUILD}/ombix-capture --quiet --force --still ${stills} --png-dir ${OUT}/screens
                            --contact-sheet ${OUT}/contact-sheet.png)
 run("gallery" ${BUILD}/ombix-gallery ${OUT}/gallery)
 run("glyph sheet" ${BUILD}/ombix-glyphsheet ${OUT})

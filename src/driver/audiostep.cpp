@@ -9,13 +9,22 @@ uint32_t streamLength = 0;
 uint32_t playPosition = 0;
 uint32_t loudness = 0;
 
+namespace {
+uint32_t startPosition = 0;
+}
+
 bool createMusicStream(const void* mp3) {
     stream = audioStreamCreateMemory(mp3, 0, musicDataLength, musicStreamFlags);
     return stream != 0;
 }
 
+void setMusicStart(uint32_t position) { startPosition = position; }
+
+uint32_t musicStart() { return startPosition; }
+
 void startMusic() {
     streamLength = audioStreamGetLength(stream);
+    if (startPosition != 0) audioChannelSetPosition(stream, startPosition);
     audioStreamPlay(stream);
 }
 

@@ -22,7 +22,12 @@ extern uint32_t loudness;       // phase one's sum over the sample window
 // that failed (the code is then audioErrorGetCode()).
 bool createMusicStream(const void* mp3);
 
-// Reads streamLength and starts playback from the start of the stream.
+// Where startMusic starts the music, in bytes of sound: 0 unless the host moves it. The scenes then
+// catch up one per frame, as after any jump of the clock.
+void setMusicStart(uint32_t position);
+uint32_t musicStart();
+
+// Reads streamLength and starts playback from the start of the stream, or where setMusicStart said.
 void startMusic();
 
 // Sixty left-channel samples, indices 0, 8, ..., 472, each shifted right by 8 with its sign,

@@ -41,8 +41,9 @@ struct ShowState {
 // host (the capture tool) may read it between frames.
 extern ShowState showState;
 
-// The whole show, from "Init:" to the closed display; returns 0 when it has run to its end. The
-// platform (display services, audio clock) is whatever the host selected before calling it.
+// The whole show, from "Init:" to the closed display and audio; returns 0 when it has run to its end
+// or the user closed its window. The platform (display services, audio clock) is whatever the host
+// selected before calling it.
 int runShow();
 
 // Start-up up to the timeline: audio library, font, display with its first black frame, timeline.

@@ -1,6 +1,7 @@
 // The scene loop: phase one (animation background, line objects, mosaic, tiles, bars) and the two
 // closing phases. Every timed decision reads musicTime, so the show keeps its pace at any frame rate;
-// the per-frame counters advance once per presented frame.
+// the per-frame counters advance once per presented frame. A window closed by the user ends every
+// phase at its next look at the keyboard.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -158,6 +159,7 @@ void phaseOneFrame(ShowState* s) {
             escapeSeek();
         }
     }
+    if (tcWindowClosed() != 0) return;
     audioStep(true);
     // The background shows the slots and the wobble of this moment, before the clip step and
     // the scene step; it is drawn once the title layer it lies under is known.
@@ -192,12 +194,12 @@ void phaseOneFrame(ShowState* s) {
 }
 
 void runPhaseOne(ShowState* s) {
-    while (!s->escaped && s->sceneIndex < 75) phaseOneFrame(s);
+    while (!s->escaped && s->sceneIndex < 75 && tcWindowClosed() == 0) phaseOneFrame(s);
 }
 
 void runPhaseTwo(ShowState* s) {
     uint32_t greyLevel = 0;
-    while (tcKeyAvailable() == 0 && s->sceneIndex < 82) {
+    while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && s->sceneIndex < 82) {
         audioStep(false);
         std::memset(framebuffer, 0xF0, framePixels * sizeof(PackedColor));
         s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
@@ -226,7 +228,7 @@ void zoomThroughTitle(const FlxClip* title) {
 }
 
 void runPhaseThree(ShowState* s) {
-    while (tcKeyAvailable() == 0 && playPosition < streamLength) {
+    while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && playPosition < streamLength) {
         audioStep(false);
         zoomThroughTitle(s->clips[titleClipIndex]);
         s->sceneIndex = sceneStep(s->sceneIndex, musicTime);

@@ -147,9 +147,12 @@ int runShow() {
         std::fflush(stdout);
         waitForConsoleKey();
     }
-    streamLength = audioStreamGetLength(stream);
     say("Starting sound...\n");
-    audioStreamPlay(stream);
+    startMusic();
+    // A show that starts later in the music skips the freezes and tile flashes of the part it never
+    // played; its scenes catch up one per frame, as after any jump of the clock.
+    skipEvents(&freezeEvents, musicTimeAt(musicStart()));
+    skipEvents(&tileEvents, musicTimeAt(musicStart()));
 
     s.sceneIndex = 0;
     s.lastClipStep = 0.0f;
@@ -162,5 +165,6 @@ int runShow() {
     runPhaseTwo(&s);
     runPhaseThree(&s);
     tcClose();
+    audioFree();
     return 0;
 }

@@ -95,6 +95,10 @@ int32_t sceneStep(int32_t sceneIndex, float time) {
     return sceneIndex;
 }
 
+void skipEvents(EventTable* table, float time) {
+    while (table->next < table->count && time > table->time[table->next]) table->next += 1;
+}
+
 void eventStep(EventTable* table, float time, int32_t* counter, int shift) {
     if (table->next < table->count && time > table->time[table->next]) {
         table->next += 1;

@@ -26,3 +26,7 @@ int32_t sceneStep(int32_t sceneIndex, float time);
 // One event step: when the clock is strictly past the awaited entry, that entry passes and the
 // value of the entry after it, shifted right, is added to the counter.
 void eventStep(EventTable* table, float time, int32_t* counter, int shift);
+
+// Lets every entry the clock is already past pass at once, adding nothing: for a show that starts
+// later in the music, whose earlier events were never played.
+void skipEvents(EventTable* table, float time);

@@ -1,6 +1,6 @@
 // The display's events turned into the layer's input: typed characters go to a last-in-first-out
-// queue, key presses to a down flag per key code, the mouse to frame coordinates; the selector's
-// choice and the user's close of the window come here too.
+// queue, key presses to a down flag per key code, the mouse to frame coordinates. The user's close
+// of the window, its hiding and showing, and the fullscreen keys come here too.
 #include "tcinternal.h"
 
 namespace {
@@ -24,6 +24,21 @@ void setKeyDown(int32_t key, uint8_t down) {
     if (key >= 0 && key < static_cast<int32_t>(sizeof tcState.keyDownTable)) tcState.keyDownTable[key] = down;
 }
 
+// Alt+Enter and F11 switch between the window and fullscreen, once per press however long the key
+// is held; they type nothing.
+bool isFullscreenKey(const DisplayEvent& e) {
+    return !e.repeat && (e.key == keyF11 || (e.key == keyReturn && (e.modifiers & modifierAlt) != 0));
+}
+
+// The user closed the show's window: the show ends. Unlike Escape this queues nothing.
+void windowClosedByUser() {
+    TcState& s = tcState;
+    if (s.windowOpen == 0) return;
+    s.windowOpen = 0;
+    s.windowClosed = 1;
+    tcDisplay().close();
+}
+
 }  // namespace
 
 void tcQueueKey(uint8_t character) {
@@ -41,6 +56,7 @@ void tcCloseWindow() {
     tcDisplay().close();
 }
 
+
 void tcPumpEvent() {
     TcState& s = tcState;
     DisplayEvent e;
@@ -51,6 +67,7 @@ void tcPumpEvent() {
             break;
         case DisplayEventType::keyDown:
             setKeyDown(e.key, 1);
+            if (isFullscreenKey(e) && s.windowOpen != 0) tcToggleFullscreen();
             break;
         case DisplayEventType::keyUp:
             setKeyDown(e.key, 0);
@@ -58,15 +75,16 @@ void tcPumpEvent() {
         case DisplayEventType::mouse:
             updateMouse(e);
             break;
-        case DisplayEventType::choice:
-            if (s.selectState == -1) {
-                s.fullscreen = e.choice == DisplayChoice::fullscreen ? 1 : 0;
-                s.selectState = 1;
-            }
-            break;
         case DisplayEventType::close:
-            tcCloseWindow();
+            windowClosedByUser();
             break;
+        case DisplayEventType::hidden:
+            s.hidden = 1;
+            break;
+        case DisplayEventType::shown:
+            s.hidden = 0;
+            break;
+        case DisplayEventType::choice:  // the selector takes its own events (select.cpp)
         case DisplayEventType::none:
             break;
     }
@@ -74,7 +92,10 @@ void tcPumpEvent() {
 
 int32_t tcReadKey() {
     TcState& s = tcState;
-    while (s.keyCount == 0) tcPumpEvent();
+    while (s.keyCount == 0) {
+        if (s.windowClosed != 0) return 27;
+        tcPumpEvent();
+    }
     --s.keyCount;
     return static_cast<int8_t>(s.keyQueue[s.keyCount]);
 }
@@ -83,6 +104,8 @@ int32_t tcKeyAvailable() {
     tcPumpEvent();
     return tcState.keyCount != 0 ? 1 : 0;
 }
+
+int32_t tcWindowClosed() { return tcState.windowClosed; }
 
 int32_t tcMouseX() { return tcState.mouseX; }
 

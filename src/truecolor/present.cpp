@@ -148,6 +148,7 @@ void tcPresent() {
     TcState& s = tcState;
     tcPumpEvent();
     if (s.windowOpen == 0) return;
+    tcPace();
     if (s.fullscreen != 1) {
         tcDisplay().presentFrame(framebuffer, s.fbWidth, s.fbHeight);
         return;

@@ -8,12 +8,19 @@
 
 namespace {
 
-void windowPath() {
+bool openWindow() {
     TcState& s = tcState;
     ScreenFormat format;
     const ScreenRequest request{false, {s.fbWidth, s.fbHeight, 32}};
-    if (!tcDisplay().openScreen(request, &format)) tcFatal("PErkele.. something fucked up", "Faxwend TrueColor");
+    if (!tcDisplay().openScreen(request, &format)) return false;
+    s.fullscreen = 0;
     s.windowOpen = 1;
+    tcStartPacing();
+    return true;
+}
+
+void windowPath() {
+    if (!openWindow()) tcFatal("PErkele.. something fucked up", "Faxwend TrueColor");
 }
 
 // Like the loss of the fullscreen window, falling back queues a 27 on top of what was typed.
@@ -26,24 +33,26 @@ void fallBack(const char* line) {
 
 bool allowedDepth(const DisplayMode& mode) { return tcState.depth == 0 || mode.bitsPerPixel == tcState.depth; }
 
-void fullscreenPath() {
-    TcState& s = tcState;
-    int index = 0;
+// The first supported table mode of the depth asked for; the row of zeros when there is none.
+int32_t chooseMode() {
+    const TcState& s = tcState;
+    int32_t index = 0;
     while (s.displayModes[index].width != 0 && (s.displayModes[index].supported == 0 || !allowedDepth(s.displayModes[index]))) {
         ++index;
     }
-    s.modeIndex = index;
+    return index;
+}
+
+// The whole screen in table row `index`, with the surface's format and routines; false when the
+// display refuses it.
+bool openFullscreen(int32_t index) {
+    TcState& s = tcState;
     const DisplayMode& mode = s.displayModes[index];
-    if (mode.width == 0) {
-        fallBack("failure at modeset\n");
-        return;
-    }
     ScreenFormat format;
     const ScreenRequest request{true, {mode.width, mode.height, mode.bitsPerPixel}};
-    if (!tcDisplay().openScreen(request, &format)) {
-        fallBack("failure at create\n");
-        return;
-    }
+    if (!tcDisplay().openScreen(request, &format)) return false;
+    s.modeIndex = index;
+    s.fullscreen = 1;
     s.windowOpen = 1;
     s.needsClear = 1;
     s.redMask = format.redMask;
@@ -56,6 +65,19 @@ void fullscreenPath() {
                          (mode.bitsPerPixel == 16 && s.redShift == 16 && s.greenShift == 21 && s.blueShift == 27)
                      ? 1
                      : 0;
+    tcStartPacing();
+    return true;
+}
+
+void fullscreenPath() {
+    TcState& s = tcState;
+    const int32_t index = chooseMode();
+    s.modeIndex = index;
+    if (s.displayModes[index].width == 0) {
+        fallBack("failure at modeset\n");
+        return;
+    }
+    if (!openFullscreen(index)) fallBack("failure at create\n");
 }
 
 }  // namespace
@@ -75,6 +97,20 @@ void tcInitSurfaces() {
 }
 
 void tcClose() { tcCloseWindow(); }
+
+// A switch that cannot be had leaves the show where it was, without a line and without a 27: the
+// user asked for it, nothing failed that the show should hear of.
+void tcToggleFullscreen() {
+    TcState& s = tcState;
+    if (s.windowOpen == 0 || s.selectState == -1) return;
+    if (s.fullscreen == 1) {
+        if (!openWindow()) openFullscreen(s.modeIndex);
+        return;
+    }
+    const int32_t index = chooseMode();
+    if (s.displayModes[index].width == 0) return;
+    if (!openFullscreen(index)) openWindow();
+}
 
 int32_t tcMaskShift(uint32_t mask) {
     int32_t count = 0;

@@ -4,9 +4,10 @@
 // of display.h, which the host picks with tcSetDisplay before tcOpen: the program takes SDL2's, the
 // capture the headless one (also the layer's own choice when the host makes none).
 //
-// Life: tcSetTitle, optionally tcSetWindowed and tcSetDepth, tcOpen, tcInitSurfaces (which sets
-// `framebuffer` of shared.h), then per frame draw into `framebuffer` and tcPresent, and at the end
-// tcClose.
+// Life: tcSetTitle, optionally tcSetWindowed or tcChooseMode, tcSetDepth and tcSetFrameRate, tcOpen,
+// tcInitSurfaces (which sets `framebuffer` of shared.h), then per frame draw into `framebuffer` and
+// tcPresent, and at the end tcClose. Once the user closes the show's window, tcWindowClosed says so
+// and nothing more is shown.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,12 @@ struct DisplayMode {
 
 constexpr int displayModeRows = 10;  // then a row of zeros ends every walk
 constexpr int keyQueueSize = 200;
+
+// Pacing of tcPresent (tcSetFrameRate): a number of frames a second, or one of these.
+constexpr int32_t tcFrameRateUncapped = 0;  // no limiter at all: as many frames as the machine makes
+constexpr int32_t tcFrameRateDisplay = -1;  // the display's refresh (vsync), else tcFallbackFrameRate
+constexpr int32_t tcFallbackFrameRate = 60;
+constexpr int32_t tcHiddenFrameRate = 4;  // while the show's window is minimised or hidden
 
 // All of the layer's state, one instance. Assigning TcState{} brings back the state before any call.
 struct TcState {
@@ -49,6 +56,16 @@ struct TcState {
     int32_t greenShift = 0;
     int32_t blueShift = 0;
     int32_t fastPath = 0;  // the screen format has a dedicated routine
+    int32_t selectorFocus = 1;  // the selector button the keyboard is on: 1 "Fullscreen mode", 0 "Windowed mode"
+    int32_t windowClosed = 0;  // the user closed the show's window
+    int32_t hidden = 0;  // the show's window is minimised or hidden
+    int32_t frameRate = tcFrameRateUncapped;  // as tcSetFrameRate was given
+    int32_t vsyncRate = 0;  // while presents wait for the display's refresh: its rate
+    int32_t paceRate = 0;  // the rate the limiter keeps; 0 before its first frame
+    uint64_t paceStart = 0;  // the display clock (microseconds) at the limiter's first frame
+    uint64_t paceFrames = 0;  // frames the limiter let through since paceStart
+    uint64_t vsyncCheckStart = 0;  // the display clock when the current vsync check began
+    int32_t vsyncCheckFrames = 0;  // frames shown in it
     // In order of preference; for 800 x 600 the 16-bit row comes first.
     DisplayMode displayModes[displayModeRows + 1] = {
         {320, 200, 32, 0}, {320, 200, 16, 0}, {320, 240, 32, 0}, {320, 240, 16, 0}, {512, 384, 32, 0},
@@ -65,7 +82,12 @@ void tcSetDisplay(const Display& display);
 // Window and mode selection.
 void tcSetTitle(const char* text);  // not copied: must outlive the layer
 void tcSetWindowed(int32_t flag);  // nonzero: the selector's default becomes "Windowed mode"
+// The choice made without the selector (nonzero: the window path); tcOpen then shows none.
+void tcChooseMode(int32_t windowed);
 void tcSetDepth(int32_t bitsPerPixel);  // 16 or 32: the fullscreen path takes only modes of that depth
+// How often tcPresent shows a frame: tcFrameRateDisplay, tcFrameRateUncapped (the default) or a
+// number of frames a second, kept by a limiter on the display's clock. Before tcInitSurfaces.
+void tcSetFrameRate(int32_t framesPerSecond);
 void tcOpen(int32_t width, int32_t height);
 
 // Surfaces.
@@ -82,10 +104,17 @@ void tcPack565(void* destination, int32_t pitch, int32_t width, int32_t height);
 void tcConvert16(void* destination, int32_t pitch);  // any other 16-bit screen, through the masks
 void tcCopyRow(void* destination, const void* source, int32_t byteCount);
 
+// Switches the show's screen between the window and fullscreen (Alt+Enter and F11 do it too);
+// nothing happens when the display has no fullscreen mode for the frame.
+void tcToggleFullscreen();
+
 // Input.
 void tcPumpEvent();  // takes at most one event, never waiting
-int32_t tcReadKey();  // waits for a character; the last one queued comes first
+// Waits for a character; the last one queued comes first. Once the window is closed and the queue
+// empty, 27: nothing more can come.
+int32_t tcReadKey();
 int32_t tcKeyAvailable();
+int32_t tcWindowClosed();  // 1 once the user closed the show's window
 int32_t tcMouseX();
 int32_t tcMouseY();
 int32_t tcMouseButtons();

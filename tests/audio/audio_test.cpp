@@ -110,6 +110,38 @@ TEST_F(Audio, LengthCountsEveryFrameAndTheVbriFrameAsSilence) {
     EXPECT_LE(worst, 1);
 }
 
+TEST_F(Audio, MeasuringALengthNeedsNoOutputAndAgreesWithTheStream) {
+    for (const TestStream& s : testStreams()) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(audioMeasureLength(s.mp3.data(), static_cast<uint32_t>(s.mp3.size())), s.pcm.size());
+    }
+    const std::vector<uint8_t> notMp3(20000, 0x55);
+    EXPECT_EQ(audioMeasureLength(notMp3.data(), static_cast<uint32_t>(notMp3.size())), audioInvalid);
+    EXPECT_EQ(audioMeasureLength(nullptr, 10), audioInvalid);
+}
+
+uint64_t virtualMicroseconds = 0;
+uint64_t virtualClock() { return virtualMicroseconds; }
+
+// The wall clock on a virtual time source moves exactly with it, also across a seek.
+TEST_F(Audio, TheWallClockFollowsTheSourceItIsGiven) {
+    const TestStream& s = streamNamed("vbr");
+    virtualMicroseconds = 5'000'000;
+    audioSetWallClockSource(virtualClock);
+    audioSelectBackend(AudioBackend::wallClock);
+    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
+    ASSERT_TRUE(audioStart());
+    const AudioStream stream = audioStreamCreateMemory(s.mp3.data(), 0, static_cast<uint32_t>(s.mp3.size()), 0);
+    ASSERT_TRUE(audioStreamPlay(stream));
+    EXPECT_EQ(audioChannelGetPosition(stream), 0u);
+    virtualMicroseconds += 1'000'000;
+    EXPECT_EQ(audioChannelGetPosition(stream), audioBytesPerSecond);
+    ASSERT_TRUE(audioChannelSetPosition(stream, 40000));
+    virtualMicroseconds += 500'000;
+    EXPECT_EQ(audioChannelGetPosition(stream), 40000u + audioBytesPerSecond / 2);
+    audioSetWallClockSource(nullptr);
+}
+
 TEST_F(Audio, SteppedClockGivesTheDecodedSoundAtEveryPositionToTheEnd) {
     for (const TestStream& s : testStreams()) {
         SCOPED_TRACE(s.name);

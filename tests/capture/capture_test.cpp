@@ -1,10 +1,14 @@
 // ombix-capture: its clock arithmetic in-process, and the program itself end to end.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,7 +30,10 @@ Result capture(const std::vector<std::string>& args) {
     return run(all);
 }
 
+// The summary line: "wrote 600 frames from frame 3000, 2 stills and a contact sheet of 12 scenes;
+// the last at scene 23, music 60.000 s".
 struct Summary {
+    std::string wrote;  // what was written, as the line says it
     unsigned long long written = 0;
     unsigned long long first = 0;
     int scene = -1;
@@ -36,10 +43,11 @@ struct Summary {
 Summary summaryOf(const Result& r) {
     Summary s;
     const size_t at = r.err.find("ombix-capture: wrote ");
-    if (at != std::string::npos) {
-        std::sscanf(r.err.c_str() + at, "ombix-capture: wrote %llu frames from frame %llu; the last at scene %d, music %lf",
-                    &s.written, &s.first, &s.scene, &s.music);
-    }
+    const size_t last = r.err.find("; the last at scene ", at);
+    if (at == std::string::npos || last == std::string::npos) return s;
+    s.wrote = r.err.substr(at + 21, last - at - 21);
+    std::sscanf(s.wrote.c_str(), "%llu frames from frame %llu", &s.written, &s.first);
+    std::sscanf(r.err.c_str() + last, "; the last at scene %d, music %lf", &s.scene, &s.music);
     return s;
 }
 
@@ -104,6 +112,11 @@ TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
         {{}, 2, "nothing to write"},
         {{"--bogus"}, 2, "unknown option"},
         {{"--contact-sheet", "/nonexistent/dir/sheet.png"}, 1, "cannot write /nonexistent/dir/sheet.png"},
+        // Past the end of the show (556.45 s at 60 frames a second), before any work.
+        {{"--still", "1,600", "--png-dir", "stills"}, 2, "--still 600.000 lies past the end of the show (556.450 s)"},
+        {{"--from", "600", "--to", "610", "--out", "x.mp4"}, 2, "--from 600.000 lies past the end of the show"},
+        {{"--to", "557", "--contact-sheet", "x.png"}, 2, "--to 557.000 lies past the end of the show"},
+        {{"--fps", "30", "--still", "556.5", "--png-dir", "stills"}, 2, "--still 556.500 lies past the end of the show (556.467 s)"},
     };
     for (const Case& c : cases) {
         const Result r = capture(c.args);
@@ -136,7 +149,6 @@ TEST(CaptureProgram, TwoCapturesOfARangeGiveTheSameFrames) {
 }
 
 TEST(CaptureProgram, RangesCountFramesAtEachRate) {
-    const std::string sheet = ::testing::TempDir() + "range.png";
     struct Case {
         const char* fps;
         const char* from;
@@ -144,21 +156,87 @@ TEST(CaptureProgram, RangesCountFramesAtEachRate) {
         unsigned long long written;
         unsigned long long first;
     };
-    // At 60000/1001 the frames in [50, 60) are 2998 ... 3596.
-    const std::vector<Case> cases = {{"60", "50", "60", 600, 3000}, {"60000/1001", "50", "60", 599, 2998},
+    // At 60000/1001 the frames in [50, 52) are 2998 ... 3116.
+    const std::vector<Case> cases = {{"60", "50", "52", 120, 3000}, {"60000/1001", "50", "52", 119, 2998},
                                      {"30", "0", "2", 60, 0}};
     for (const Case& c : cases) {
-        const Result r = capture({"--fps", c.fps, "--from", c.from, "--to", c.to, "--contact-sheet", sheet});
+        const std::string dir = scratchDir("range");
+        const Result r = capture({"--fps", c.fps, "--from", c.from, "--to", c.to, "--png-dir", dir});
         ASSERT_EQ(r.status, 0) << r.err;
         const Summary s = summaryOf(r);
         EXPECT_EQ(s.written, c.written) << c.fps;
         EXPECT_EQ(s.first, c.first) << c.fps;
+        EXPECT_EQ(static_cast<unsigned long long>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())),
+                  c.written);
     }
+}
+
+// Stills alone: the capture renders up to the last of them and stops, and the summary counts what
+// it wrote; a still that an Escape moved past the end of the show is a failure, not a silence.
+TEST(CaptureProgram, StillsStopTheCaptureAndAreCounted) {
+    const std::string dir = scratchDir("stills");
+    const Result r = capture({"--still", "2,1", "--png-dir", dir});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Summary s = summaryOf(r);
+    EXPECT_EQ(s.wrote, "2 stills");
+    EXPECT_NEAR(s.music, 2.0, 0.02) << "no frame rendered after the last still";
+    EXPECT_TRUE(fs::exists(dir + "/still_1.000.png"));
+    EXPECT_TRUE(fs::exists(dir + "/still_2.000.png"));
+
+    const Result escaped = capture({"--escape-at", "10", "--still", "5,50", "--png-dir", scratchDir("escaped")});
+    EXPECT_EQ(escaped.status, 1);
+    EXPECT_EQ(summaryOf(escaped).wrote, "1 still");
+    EXPECT_NE(escaped.err.find("--still 50.000 was not reached: the capture ended at 38."), std::string::npos)
+        << escaped.err;
+}
+
+// An output that exists is kept unless --force says otherwise; the refusal comes before any work.
+TEST(CaptureProgram, ExistingOutputsNeedForce) {
+    const std::string dir = scratchDir("force");
+    const std::string sheet = dir + "/sheet.png";
+    const std::string frames = dir + "/frames";
+    fs::create_directories(frames);
+    std::ofstream(sheet) << "kept";
+    std::ofstream(frames + "/frame_000030.png") << "kept";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--to", "1", "--contact-sheet", sheet}, sheet + " exists; --force replaces it"},
+        {{"--from", "0.25", "--to", "1", "--png-dir", frames}, frames + "/frame_000030.png exists"},
+        {{"--still", "0.5", "--png-dir", frames}, frames + "/still_0.500.png exists"},
+    };
+    std::ofstream(frames + "/still_0.500.png") << "kept";
+    for (const Case& c : cases) {
+        const Result r = capture(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the show did not start";
+    }
+    EXPECT_EQ(readWholeFile(sheet), "kept");
+    const Result forced = capture({"--force", "--to", "1", "--contact-sheet", sheet});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    PngImage image;
+    EXPECT_TRUE(readPng(sheet, &image));
+    // Frames outside the range are not in the way.
+    EXPECT_EQ(capture({"--from", "1", "--to", "1.1", "--png-dir", frames}).status, 0);
+}
+
+// The speed and the time left are shown only once frames have come for a while.
+TEST(CaptureProgram, NoTimeLeftBeforeItMeansSomething) {
+    const std::vector<std::string> args = {buildDir() + "/ombix-capture", "--still", "0.5", "--png-dir",
+                                           scratchDir("eta")};
+    const Result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("frames"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("s left"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(" fps"), std::string::npos) << r.err;
 }
 
 TEST(CaptureProgram, EscapeAtATimeReachesTheClosingPhases) {
     const Result r = capture({"--escape-at", "30", "--from", "30", "--to", "30.5", "--contact-sheet",
-                              ::testing::TempDir() + "escape.png"});
+                              scratchDir("escape") + "/escape.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Summary s = summaryOf(r);
     EXPECT_GE(s.scene, 80);
@@ -198,8 +276,78 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
     EXPECT_EQ(still.pixels, fromVideo.pixels);
 }
 
+// A disk that fills up: every file the capture, and the ffmpeg it starts, writes stops growing at
+// `bytes`, and a write past that fails (EFBIG, like ENOSPC on a full disk, with SIGXFSZ ignored).
+// Set in this process for the run only; the capture inherits both.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit limit{std::min(bytes, saved_.rlim_max), saved_.rlim_max};
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+    void (*handler_)(int) = SIG_DFL;
+};
+
+// A capture that runs out of disk keeps only complete files and says which: no intermediate, no
+// temporary, no cut-off picture or video is left behind.
+TEST(CaptureProgram, AFullDiskLeavesOnlyCompleteFilesAndSaysWhich) {
+    const bool encoder = haveFfmpeg();
+    struct Case {
+        const char* what;
+        rlim_t bytes;
+        bool video;
+    };
+    // No 640 x 480 PNG fits in 256 bytes: the first is cut short. The simple pictures around 20 s
+    // take a few KB as PNGs, but a second of sound alone is 176 KB: with 64 KB a file the video's
+    // intermediate files fill up.
+    const Case cases[] = {{"PNG frames, 256 bytes a file", 256, false},
+                          {"PNG frames and video, 64 KB a file", 64 << 10, true}};
+    for (const Case& c : cases) {
+        if (c.video && !encoder) continue;
+        const std::string dir = scratchDir("full");
+        const std::string png = dir + "/png";
+        const std::string video = dir + "/range.mkv";
+        std::vector<std::string> args = {"--from", "20", "--to", "21", "--png-dir", png};
+        if (c.video) args.insert(args.end(), {"--out", video, "--lossless"});
+        Result r;
+        {
+            const FileSizeLimit limit(c.bytes);
+            if (!limit.set()) GTEST_SKIP() << "the file size limit cannot be set here";
+            r = capture(args);
+        }
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (entry.is_regular_file()) left.push_back(entry.path().filename());
+        }
+        int frames = 0;
+        for (const std::string& name : left) {
+            ASSERT_EQ(name.rfind("frame_", 0), 0u) << c.what << ": " << name << " is left";
+            PngImage image;
+            EXPECT_TRUE(readPng(png + "/" + name, &image)) << c.what << ": " << name << " is cut short";
+            ++frames;
+        }
+        const std::string kept = frames == 0 ? "kept nothing" : "kept " + std::to_string(frames) + " PNG frame";
+        EXPECT_NE(r.err.find("the capture failed; " + kept), std::string::npos) << c.what << ": " << r.err;
+        if (c.video) {
+            EXPECT_NE(r.err.find("not written: " + video), std::string::npos) << c.what << ": " << r.err;
+        }
+    }
+}
+
 TEST(CaptureProgram, ContactSheetHasACellForEveryScene) {
-    const std::string sheet = ::testing::TempDir() + "sheet.png";
+    const std::string sheet = scratchDir("sheet") + "/sheet.png";
     const Result r = capture({"--fps", "5", "--contact-sheet", sheet});
     ASSERT_EQ(r.status, 0) << r.err;
     PngImage image;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program in a real window (run under with-xvfb.sh): click "Windowed mode", see the
 # frames change, type a key and find its time line, press Escape and let the closing phases run
-# to the end of the music; then a second run closed from its window in the closing phases.
+# to the end of the music; then a second run with --windowed, which shows no selector, switches
+# to fullscreen and back with Alt+Enter without a time line, and ends at once, with status 0, when
+# its window is closed in phase one.
 # Usage: e2e.sh PATH/TO/ombix
 set -u
 ombix=$1
@@ -27,10 +29,22 @@ start_windowed() {
   eval "$(xdotool getwindowgeometry --shell "$selector")"
   # "Windowed mode" is the right-hand button of the client area.
   xdotool mousemove $((X + 450)) $((Y + 10)) click 1
-  wait_for 30 grep -q "Starting Video" "$work/out" || fail "the show did not start"
-  wait_for 10 xdotool search --name "^ombix$" >/dev/null || fail "no show window"
-  window=$(xdotool search --name "^ombix$" | head -n1)
+  wait_for_show
 }
+
+wait_for_show() {
+  wait_for 30 grep -q "Starting Video" "$work/out" || fail "the show did not start"
+  wait_for 10 xdotool search --onlyvisible --name "^ombix$" >/dev/null || fail "no show window"
+  window=$(xdotool search --onlyvisible --name "^ombix$" | head -n1)
+}
+
+time_lines() { grep -c "^time : " "$work/out"; }
+
+width() {  # the show window's width as the X server has it
+  xwininfo -id "$window" | sed -n 's/^ *Width: *//p'
+}
+
+width_is() { [[ "$(width)" == "$1" ]]; }
 
 shot() {  # shot FILE: the show window's client area, whatever size the window manager gave it
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -53,13 +67,29 @@ kill -0 "$pid" 2>/dev/null && fail "still running 90 s after Escape"
 wait "$pid"; status=$?; pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after the music ended"
 
-# Second run: Escape, then close the window in the closing phases.
-start_windowed
-xdotool key --window "$window" Escape
-sleep 2
+# Second run: --windowed goes straight to the show.
+"$ombix" --windowed </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+wait_for_show
+xdotool search --name "Select mode" >/dev/null && fail "a selector with --windowed"
+sleep 11
+shot "$work/a.raw"; sleep 1; shot "$work/b.raw"
+cmp -s "$work/a.raw" "$work/b.raw" && fail "the picture did not change in a second"
+[[ $(width) -eq 640 ]] || fail "the window is $(width) wide, not 640"
+for expected in 1280 640; do
+  xdotool windowactivate --sync "$window" 2>/dev/null
+  xdotool key --clearmodifiers --window "$window" alt+Return
+  wait_for 30 width_is "$expected" || fail "Alt+Enter gave a window $(width) wide, not $expected"
+done
+sleep 0.5
+[[ $(time_lines) -eq 0 ]] || fail "Alt+Enter printed a time line"
+# Closing the window in phase one ends the program at once.
 wmctrl -i -c "$window"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running after its window was closed"
+# At once: within a frame, and the time a loaded machine takes to end a process (it used to play on
+# for half a minute).
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 5 s after its window was closed in phase one"
 wait "$pid"; status=$?; pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
+[[ $(time_lines) -eq 0 ]] || fail "closing the window printed a time line"
 echo "e2e: ok"

@@ -2,11 +2,13 @@
 // and the stepped clock, and these tests read its console, its exit status and its per-frame report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "showrun.h"
+#include "timeline.h"
 
 namespace {
 
@@ -86,16 +88,99 @@ TEST(Show, AnotherKeyInPhaseOneOnlyPrintsTheTime) {
     EXPECT_NE(keyed.out.find(line), std::string::npos);
 }
 
-TEST(Show, AKeyOrAClosedWindowInTheClosingPhasesEndsTheShow) {
+TEST(Show, AKeyInTheClosingPhasesEndsTheShow) {
     // Escape at frame 10 leads into phase two, which lasts about five frames at this step.
     const ShowRun key = runHarness({"--step", tenthOfASecond, "--key", "10:27", "--key", "12:32"});
     EXPECT_EQ(key.status, 0);
     ASSERT_FALSE(key.frames.empty());
     EXPECT_EQ(key.frames.back().index, 11u) << "no frame after the key, none of phase three";
-    const ShowRun closed = runHarness({"--step", tenthOfASecond, "--key", "10:27", "--close", "40"});
-    EXPECT_EQ(closed.status, 0);
-    EXPECT_EQ(closed.frames.back().index, 39u);
-    EXPECT_GE(closed.frames.back().scene, 82) << "closed in phase three";
+    EXPECT_EQ(key.endScene, key.frames.back().scene);
+}
+
+// A closed window ends the program at the next key check, in any phase: no further frame is drawn,
+// no phase that follows runs, and the display and the audio are closed. It is not Escape: no time
+// line, no seek.
+TEST(Show, ClosingTheWindowEndsTheShowWithinAFrameInEveryPhase) {
+    struct Case {
+        const char* phase;
+        std::vector<std::string> args;
+        unsigned lastFrame;
+        int lowestScene;
+        int highestScene;
+        size_t timeLines;
+    };
+    const std::vector<Case> cases = {
+        {"one", {"--close", "50"}, 49, 0, 74, 0},
+        {"two", {"--key", "10:27", "--close", "12"}, 11, 80, 81, 1},
+        {"three", {"--key", "10:27", "--close", "40"}, 39, 82, 85, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("phase ") + c.phase);
+        std::vector<std::string> args = {"--step", tenthOfASecond};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ShowRun run = runHarness(args);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_FALSE(run.frames.empty());
+        EXPECT_EQ(run.frames.back().index, c.lastFrame);
+        EXPECT_GE(run.endScene, c.lowestScene);
+        EXPECT_LE(run.endScene, c.highestScene);
+        EXPECT_EQ(run.endScene, run.frames.back().scene) << "nothing ran after the last frame shown";
+        EXPECT_EQ(run.displayClosed, 1);
+        EXPECT_EQ(run.audioClosed, 1);
+        size_t timeLines = 0;
+        for (size_t at = run.out.find("time : "); at != std::string::npos; at = run.out.find("time : ", at + 1)) {
+            ++timeLines;
+        }
+        EXPECT_EQ(timeLines, c.timeLines);
+    }
+}
+
+// The music runs on the headless display's virtual clock and every frame costs 8 ms of it: the
+// pacing alone decides how many frames a second of music gets.
+TEST(Show, FramesASecondOfMusicByPacing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        double framesPerSecond;
+    };
+    const std::vector<Case> cases = {
+        {"the display's rate (no vsync on this display)", {"--display-rate"}, 60.0},
+        {"--fps 30", {"--fps", "30"}, 30.0},
+        {"uncapped: one frame per 8 ms", {"--fps", "0"}, 125.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--frame-cost", "8000", "--until", "7"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ShowRun run = runHarness(args);
+        EXPECT_EQ(run.status, 0);
+        size_t frames = 0;
+        for (const Frame& f : run.frames) {
+            if (f.time >= 2.0 && f.time < 7.0) ++frames;
+        }
+        EXPECT_NEAR(static_cast<double>(frames) / 5.0, c.framesPerSecond, 0.2);
+    }
+}
+
+// A later start: the first frame reads the start's time, the scenes catch up one per frame, and the
+// freezes and tile flashes of the music before it are skipped.
+TEST(Show, ALaterStartCatchesUpTheScenesOnePerFrame) {
+    const ShowRun run = runHarness({"--start", "300", "--step", "2940", "--until", "302"});
+    EXPECT_EQ(run.status, 0);
+    ASSERT_GT(run.frames.size(), 100u);
+    EXPECT_GE(run.frames.front().time, 300.0);
+    EXPECT_LT(run.frames.front().time, 300.02);
+    initTimeline();
+    int due = 0;
+    while (SceneTimes[due] < 300.0f) ++due;
+    ASSERT_GT(due, 20);
+    for (const Frame& f : run.frames) {
+        if (f.index <= static_cast<unsigned>(due) + 5) {
+            ASSERT_EQ(f.scene, std::min(static_cast<int>(f.index) + 1, due)) << "frame " << f.index;
+        }
+        ASSERT_EQ(f.freeze, 0) << "frame " << f.index;
+        ASSERT_EQ(f.tile, 0) << "frame " << f.index;
+    }
 }
 
 TEST(Show, AFreezeEventHoldsTheBackgroundForItsFramesAndTileFlashesCountDown) {

@@ -22,6 +22,10 @@ ShowRun runHarness(const std::vector<std::string>& args) {
             run.frames.push_back(f);
         } else if (line == "startup black 1") {
             run.startupBlack = true;
+        } else {
+            double time = 0.0;
+            std::sscanf(line.c_str(), "end scene %d time %lf display closed %d audio closed %d", &run.endScene, &time,
+                        &run.displayClosed, &run.audioClosed);
         }
     }
     return run;

@@ -24,6 +24,10 @@ struct ShowRun {
     std::string err;
     std::vector<Frame> frames;  // frames[k] is show frame k
     bool startupBlack = false;
+    // What runShow left behind when it returned: the scene, and whether display and audio are closed.
+    int endScene = -1;
+    int displayClosed = 0;
+    int audioClosed = 0;
 };
 
 ShowRun runHarness(const std::vector<std::string>& args);

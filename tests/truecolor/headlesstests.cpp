@@ -64,8 +64,9 @@ TEST_F(TcHeadless, ScriptedKeysAndCloseArriveBeforeTheirFrame) {
         while (tcKeyAvailable() != 0) keysByFrame.emplace_back(frame, tcReadKey());
         tcPresent();
     }
-    const std::vector<std::pair<int, int>> expected = {{2, 27}, {2, 'x'}, {5, 27}};
+    const std::vector<std::pair<int, int>> expected = {{2, 27}, {2, 'x'}};
     EXPECT_EQ(keysByFrame, expected);
+    EXPECT_EQ(tcWindowClosed(), 1);
     EXPECT_EQ(sunk.frameNumbers.size(), 5u);  // nothing is shown once the window is closed
 }
 

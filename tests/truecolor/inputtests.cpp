@@ -1,5 +1,7 @@
 // The display's events and the input state: the key queue, the key-down flags, the mouse and the
 // closing of the window.
+#include <algorithm>
+
 #include "tctest.h"
 
 namespace {
@@ -71,17 +73,109 @@ TEST_F(TcTest, KeysSetAndClearTheirFlagsOnly) {
     EXPECT_EQ(tcState.keyCount, 0);  // key presses queue nothing: only characters do
 }
 
-TEST_F(TcTest, ClosingTheWindowQueuesOneTwentySeven) {
+// A close is not Escape: it queues nothing, and it is taken before the keys that came with it.
+TEST_F(TcTest, ClosingTheWindowEndsTheShowWithoutAKey) {
     openWindowed();
+    fakeQueueCharacter('a');
     fakeQueueClose();
-    EXPECT_EQ(tcKeyAvailable(), 1);
+    EXPECT_EQ(tcKeyAvailable(), 0);
+    EXPECT_EQ(tcWindowClosed(), 1);
     EXPECT_FALSE(fakeDisplay.open);
-    EXPECT_EQ(tcReadKey(), 27);
+    EXPECT_EQ(fakeDisplay.events.size(), 1u) << "the close came first";
+    fakeDisplay.events.clear();
+    EXPECT_EQ(tcReadKey(), 27) << "nothing more can come";
     tcPresent();  // nothing is shown on a closed window
     EXPECT_EQ(fakeDisplay.framesShown, 0);
     tcClose();  // the window is already gone: nothing more is queued
     EXPECT_EQ(tcState.keyCount, 0);
     EXPECT_EQ(fakeDisplay.closes, 1);
+}
+
+// Alt+Enter and F11 switch the show's screen and type nothing; the frame stays where it is.
+TEST_F(TcTest, FullscreenKeysSwitchTheScreen) {
+    struct Case {
+        const char* name;
+        int32_t key;
+        uint32_t modifiers;
+        bool switches;
+    };
+    const Case cases[] = {
+        {"F11", keyF11, 0, true},
+        {"Alt+Enter", keyReturn, modifierAlt, true},
+        {"Enter alone", keyReturn, 0, false},
+        {"Ctrl+Enter", keyReturn, modifierControl, false},
+        {"F10", keyF1 + 9, 0, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        fakeDisplay.modes = {{640, 480, 32}, {640, 480, 16}};
+        openWindowed();
+        PackedColor* const frame = framebuffer;
+        for (int press = 1; press <= 2; ++press) {
+            fakeQueueKey(c.key, c.modifiers);
+            pumpAll();
+            const bool fullscreen = c.switches && press == 1;
+            EXPECT_EQ(tcState.fullscreen, fullscreen ? 1 : 0) << "press " << press;
+            EXPECT_EQ(lastScreen().fullscreen, fullscreen);
+        }
+        EXPECT_EQ(fakeDisplay.screensOpened.size(), c.switches ? 3u : 1u);
+        EXPECT_EQ(tcState.keyCount, 0);
+        EXPECT_EQ(framebuffer, frame);
+    }
+    // A held key switches once, not once per repeat.
+    SetUp();
+    fakeDisplay.modes = {{640, 480, 32}};
+    openWindowed();
+    DisplayEvent held;
+    held.type = DisplayEventType::keyDown;
+    held.key = keyF11;
+    fakeQueue(held);
+    held.repeat = true;
+    for (int i = 0; i < 5; ++i) fakeQueue(held);
+    pumpAll();
+    EXPECT_EQ(tcState.fullscreen, 1);
+    EXPECT_EQ(fakeDisplay.screensOpened.size(), 2u);
+}
+
+TEST_F(TcTest, ASwitchThatCannotBeHadLeavesTheShowWhereItWas) {
+    struct Case {
+        const char* name;
+        bool noFullscreen;
+        bool refused;
+        size_t screensOpened;
+    };
+    const Case cases[] = {
+        {"no fullscreen at all", true, false, 1},
+        {"fullscreen refused", false, true, 2},  // the window is opened again
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        fakeDisplay.modes = {{640, 480, 32}};
+        fakeDisplay.noFullscreen = c.noFullscreen;
+        fakeDisplay.fullscreenRefused = c.refused;
+        openWindowed();
+        testing::internal::CaptureStdout();
+        tcToggleFullscreen();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(tcState.fullscreen, 0);
+        EXPECT_TRUE(isWindowPath(lastScreen()));
+        EXPECT_EQ(fakeDisplay.screensOpened.size(), c.screensOpened);
+        EXPECT_EQ(tcState.keyCount, 0) << "not a fallback: no 27";
+    }
+}
+
+TEST_F(TcTest, SwitchingToFullscreenConvertsIntoTheNewSurface) {
+    fakeDisplay.modes = {{640, 480, 16}};
+    openWindowed();
+    std::fill_n(framebuffer, framePixels, 0x00FFFFFF);
+    tcToggleFullscreen();
+    tcPresent();
+    ASSERT_EQ(fakeDisplay.surfaceMode.bitsPerPixel, 16);
+    EXPECT_EQ(fakeDisplay.surface[0], 0xFF);
+    EXPECT_EQ(fakeDisplay.surface[1], 0xFF);
+    EXPECT_EQ(tcState.fastPath, 1);
 }
 
 TEST_F(TcTest, MouseMapsThroughTheClientSize) {

@@ -1,4 +1,4 @@
-// The SDL2 display without any display server.
+// The SDL2 display without a display server it can reach.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,22 +8,47 @@
 namespace {
 
 // Without a display server SDL would fall back to an invisible window on its own; the show must say
-// there is no display instead of playing to nobody.
-TEST(TcSdl, NoDisplayAtAllEndsWithOneLine) {
-    for (const char* driver : {"x11", ""}) {
-        SCOPED_TRACE(driver);
+// there is no display instead of playing to nobody, name the one it could not reach, and print
+// nothing before that line (SDL's probes of other drivers complain on standard error).
+TEST(TcSdl, NoDisplayEndsWithOneLineThatNamesIt) {
+    struct Case {
+        const char* name;
+        const char* display;
+        const char* wayland;
+        const char* runtimeDir;
+        const char* driver;
+        const char* line;
+    };
+    const std::string runtime = testing::TempDir();
+    const Case cases[] = {
+        {"nothing set", nullptr, nullptr, nullptr, nullptr,
+         "^TC: cannot open a display: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set\n$"},
+        {"an X server that is not there", ":99", nullptr, nullptr, nullptr,
+         "^TC: cannot open a display: DISPLAY=:99 \\(SDL says: [^\n]+\\)\n$"},
+        {"both, neither there", ":98", "nowhere-0", runtime.c_str(), nullptr,
+         "^TC: cannot open a display: DISPLAY=:98 or WAYLAND_DISPLAY=nowhere-0 \\(SDL says: [^\n]+\\)\n$"},
+        {"Wayland without its runtime folder", nullptr, "wayland-0", nullptr, nullptr,
+         "^TC: cannot open a display: no display found: WAYLAND_DISPLAY=wayland-0 without XDG_RUNTIME_DIR\n$"},
+        {"a driver named by the user", nullptr, nullptr, nullptr, "x11",
+         "^TC: cannot open a display: SDL_VIDEODRIVER=x11 \\(SDL says: [^\n]+\\)\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                unsetenv("DISPLAY");
-                unsetenv("WAYLAND_DISPLAY");
-                if (driver[0] != '\0') setenv("SDL_VIDEODRIVER", driver, 1);
-                else unsetenv("SDL_VIDEODRIVER");
+                auto put = [](const char* variable, const char* value) {
+                    if (value != nullptr) setenv(variable, value, 1);
+                    else unsetenv(variable);
+                };
+                put("DISPLAY", c.display);
+                put("WAYLAND_DISPLAY", c.wayland);
+                put("SDL_VIDEODRIVER", c.driver);
+                put("XDG_RUNTIME_DIR", c.runtimeDir);
                 tcState = TcState{};
                 tcSetDisplay(sdlDisplay());
                 tcOpen(640, 480);
             },
-            // SDL's Wayland probe may print its own line first.
-            testing::ExitedWithCode(252), "(^|\n)TC: cannot open a display: [^\n]+\n$");
+            testing::ExitedWithCode(252), c.line);
     }
 }
 

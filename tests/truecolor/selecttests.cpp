@@ -13,7 +13,7 @@ std::vector<std::string> distinctCaptions() {
     return out;
 }
 
-constexpr uint32_t clockAtStart = 1000;  // the fake clock's first reading
+constexpr uint64_t clockAtStart = 1'000'000;  // the fake clock's first reading, in microseconds
 
 TEST_F(TcTest, CountdownRunsFromSixToOneThenTakesTheDefault) {
     struct Case {
@@ -49,7 +49,7 @@ TEST_F(TcTest, CountdownRunsFromSixToOneThenTakesTheDefault) {
         EXPECT_EQ(tcState.selectState, 5);
         // The selector is up for 100 ms, then the countdown steps 40 ms at a time; the first step
         // that finds more than 5.5 s gone (5.52 s) ends it after its pause.
-        EXPECT_EQ(fakeDisplay.now - clockAtStart, 100u + 5520u + 40u);
+        EXPECT_EQ(fakeDisplay.now - clockAtStart, (100u + 5520u + 40u) * 1000u);
         ASSERT_EQ(fakeDisplay.screensOpened.size(), 1u);
         EXPECT_EQ(lastScreen().fullscreen, c.fullscreenScreen);
     }
@@ -61,11 +61,11 @@ TEST_F(TcTest, ChoosingAButtonDecidesThePath) {
         const bool fullscreen = choice == DisplayChoice::fullscreen;
         SCOPED_TRACE(fullscreen ? "Fullscreen mode" : "Windowed mode");
         fakeDisplay.modes = {{640, 480, 32}};
-        fakeQueueChoice(choice, 3000);
+        fakeQueueChoice(choice, 3'000'000);
         tcOpen(640, 480);
         EXPECT_EQ(tcState.selectState, 1);
         EXPECT_EQ(tcState.fullscreen, fullscreen ? 1 : 0);
-        EXPECT_LT(fakeDisplay.now, 3100u);  // taken at the next step of the countdown
+        EXPECT_LT(fakeDisplay.now, 3'100'000u);  // taken at the next step of the countdown
         tcInitSurfaces();
         ASSERT_EQ(fakeDisplay.screensOpened.size(), 1u);
         EXPECT_EQ(lastScreen().fullscreen, fullscreen);
@@ -137,7 +137,7 @@ TEST_F(TcTest, ADisplayWithoutFullscreenGivesTheWindowPathSilently) {
 TEST_F(TcTest, ASelectorThatWaitsHasNoCountdown) {
     fakeDisplay.selectorWaits = true;
     tcSetTitle("ombix");
-    fakeQueueChoice(DisplayChoice::windowed, 60000);
+    fakeQueueChoice(DisplayChoice::windowed, 60'000'000);
     tcOpen(640, 480);
     EXPECT_EQ(tcState.selectState, 1);
     EXPECT_EQ(tcState.fullscreen, 0);
@@ -147,7 +147,7 @@ TEST_F(TcTest, ASelectorThatWaitsHasNoCountdown) {
 TEST_F(TcTest, ASecondOpenShowsNoSelector) {
     openWindowed();
     fakeDisplay.selectorShown = false;
-    const uint32_t before = fakeDisplay.now;
+    const uint64_t before = fakeDisplay.now;
     tcOpen(640, 480);
     EXPECT_FALSE(fakeDisplay.selectorShown);
     EXPECT_EQ(fakeDisplay.now, before);
@@ -162,8 +162,70 @@ TEST_F(TcTest, LongTitleIsCutToTheCaptionBuffer) {
 }
 
 TEST_F(TcTest, ClosingTheSelectorEndsTheProgramCleanly) {
-    fakeQueueClose(2000);
+    fakeQueueClose(2'000'000);
     EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(0), "");
+}
+
+// The selector from the keyboard, with what a keyboard also types (the character of Return or
+// Space, a letter): the keys move the focus and choose, and nothing of it reaches the show.
+TEST_F(TcTest, TheSelectorByKeyboard) {
+    struct Case {
+        const char* name;
+        bool windowedDefault;
+        std::vector<int32_t> keys;
+        int32_t fullscreen;  // the path chosen
+        std::vector<DisplayChoice> focusDrawn;
+    };
+    using enum DisplayChoice;
+    const Case cases[] = {
+        {"Return on the default", false, {keyReturn}, 1, {}},
+        {"Space on the default", false, {keySpace}, 1, {}},
+        {"Return on the windowed default", true, {keyReturn}, 0, {}},
+        {"Right, Return", false, {keyRight, keyReturn}, 0, {windowed}},
+        {"Right twice moves once", false, {keyRight, keyRight, keySpace}, 0, {windowed}},
+        {"Left from the windowed default", true, {keyLeft, keyReturn}, 1, {fullscreen}},
+        {"Tab goes round", false, {keyTab, keyTab, keyTab, keyReturn}, 0, {windowed, fullscreen, windowed}},
+        {"other keys do nothing", false, {'A', keyDown, keyF11, keyReturn}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        fakeDisplay.modes = {{640, 480, 32}};
+        if (c.windowedDefault) tcSetWindowed(1);
+        for (int32_t key : c.keys) {
+            fakeQueueKey(key, 0, 2'000'000);
+            if (key == keyReturn || key == keySpace || key == 'A') fakeQueueCharacter(key == 'A' ? 'a' : key, 2'000'000);
+        }
+        tcOpen(640, 480);
+        EXPECT_EQ(tcState.selectState, 1) << "chosen, not timed out";
+        EXPECT_EQ(tcState.fullscreen, c.fullscreen);
+        EXPECT_EQ(fakeDisplay.focus, c.focusDrawn);
+        EXPECT_TRUE(fakeDisplay.events.empty());
+        tcInitSurfaces();
+        EXPECT_EQ(tcKeyAvailable(), 0) << "nothing typed in the selector reaches the show";
+        for (int32_t key = 0; key < 256; ++key) ASSERT_EQ(tcKeyDown(key), 0) << key;
+    }
+}
+
+TEST_F(TcTest, EscapeClosesTheSelectorLikeItsCloseBox) {
+    fakeQueueKey(keyRight, 0, 1'500'000);
+    fakeQueueKey(keyEscape, 0, 2'000'000);
+    EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(TcTest, AChoiceMadeBeforehandShowsNoSelector) {
+    for (const int32_t windowed : {1, 0}) {
+        SetUp();
+        fakeDisplay.modes = {{640, 480, 32}};
+        tcSetTitle("ombix");
+        tcChooseMode(windowed);
+        tcOpen(640, 480);
+        tcInitSurfaces();
+        EXPECT_FALSE(fakeDisplay.selectorShown);
+        EXPECT_EQ(fakeDisplay.now, clockAtStart) << "no countdown";
+        ASSERT_EQ(fakeDisplay.screensOpened.size(), 1u);
+        EXPECT_EQ(lastScreen().fullscreen, windowed == 0);
+    }
 }
 
 TEST_F(TcTest, DisplayThatCannotStartEndsWithOneLine) {

@@ -61,6 +61,7 @@ TEST_F(TcTest, FullscreenTakesTheScreensFormat) {
     }
 }
 
+// Keys typed in the selector stay there: after a fallback the queue holds the 27 alone.
 TEST_F(TcTest, FallbacksOpenTheWindowPathWithTwentySevenOnTop) {
     struct Case {
         const char* name;
@@ -77,8 +78,8 @@ TEST_F(TcTest, FallbacksOpenTheWindowPathWithTwentySevenOnTop) {
         SCOPED_TRACE(c.name);
         fakeDisplay.modes = c.offered;
         fakeDisplay.fullscreenRefused = c.refused;
-        fakeQueueCharacter('a', 1200);
-        fakeQueueChoice(DisplayChoice::fullscreen, 1500);
+        fakeQueueCharacter('a', 1'200'000);
+        fakeQueueChoice(DisplayChoice::fullscreen, 1'500'000);
         testing::internal::CaptureStdout();
         tcOpen(640, 480);
         tcInitSurfaces();
@@ -91,9 +92,8 @@ TEST_F(TcTest, FallbacksOpenTheWindowPathWithTwentySevenOnTop) {
         tcPresent();
         EXPECT_EQ(framebuffer, frame);
         EXPECT_TRUE(std::equal(fakeDisplay.frame.begin(), fakeDisplay.frame.end(), framebuffer));
-        ASSERT_EQ(tcState.keyCount, 2);
+        ASSERT_EQ(tcState.keyCount, 1);
         EXPECT_EQ(tcReadKey(), 27);
-        EXPECT_EQ(tcReadKey(), 'a');
     }
 }
 

@@ -64,12 +64,15 @@ void drawPattern() {
     }
 }
 
-// Presents until a character arrives or about five seconds pass; -1000 when none did.
-// Up to 30 s: the X tools can be slow on a loaded machine or under the sanitizers.
+constexpr int32_t windowClosed = -1;
+
+// Presents until a character arrives (returned) or the window is closed (windowClosed); -1000 when
+// neither came within 30 s: the X tools can be slow on a loaded machine or under the sanitizers.
 int32_t presentUntilKey() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (tcKeyAvailable() != 0) return tcReadKey();
+        if (tcWindowClosed() != 0) return windowClosed;
         tcPresent();
         pauseFor(10);
     }
@@ -144,7 +147,7 @@ TEST_F(Xvfb, ClickingWindowedGivesACaptionedWindowWithA640x480ClientArea) {
         pauseFor(10);
     }
     EXPECT_EQ(run("xdotool getwindowname " + window), "ombix");
-    EXPECT_NE(run("xprop -id " + window + " WM_CLASS").find("\"glowpane\""), std::string::npos);
+    EXPECT_NE(run("xprop -id " + window + " WM_CLASS").find("\"ombix\""), std::string::npos);
     EXPECT_EQ(geometryField(window, "Width"), 640);
     EXPECT_EQ(geometryField(window, "Height"), 480);
     screenshot("window");
@@ -192,15 +195,71 @@ TEST_F(Xvfb, TypedKeysMouseAndAClosedWindowReachTheLayer) {
     EXPECT_EQ(presentUntilKey(), 27);
     helper.join();
 
+    // Closing the window is not Escape: no key comes, the window is gone.
     helper = std::thread([&] { run("wmctrl -i -c " + window); });
-    EXPECT_EQ(presentUntilKey(), 27);
+    EXPECT_EQ(presentUntilKey(), windowClosed);
     helper.join();
     EXPECT_EQ(run("xdotool search --onlyvisible --name '^ombix$' 2>/dev/null"), "");
-    for (int frame = 0; frame < 50; ++frame) {
+    EXPECT_EQ(tcState.keyCount, 0);
+}
+
+// Right moves the focus to "Windowed mode" and Return chooses it; what was typed stays in the
+// selector. With OMBIX_SCREENSHOT_DIR the focus is saved as a picture.
+TEST_F(Xvfb, TheSelectorByKeyboard) {
+    std::string window;
+    helper = std::thread([&] {
+        window = waitForWindow("Select mode");
+        pauseFor(300);
+        run("for i in 1 2 3 4 5 6 7 8 9 10; do xdotool windowactivate --sync " + window +
+            " && break; sleep 0.3; done; xdotool key --clearmodifiers Right");
+        pauseFor(300);
+        screenshot("selector-focus");
+        run("xdotool key --clearmodifiers Return");
+    });
+    tcOpen(640, 480);
+    helper.join();
+    EXPECT_EQ(tcState.selectState, 1) << "chosen, not timed out";
+    EXPECT_EQ(tcState.fullscreen, 0);
+    tcInitSurfaces();
+    drawPattern();
+    for (int frame = 0; frame < 20; ++frame) {
         tcPresent();
-        pauseFor(5);
+        pauseFor(10);
     }
-    EXPECT_EQ(tcState.keyCount, 0);  // one close, one 27
+    EXPECT_EQ(tcState.keyCount, 0);
+    tcClose();
+}
+
+// Alt+Enter takes the window to the whole screen and back, typing nothing.
+TEST_F(Xvfb, AltEnterSwitchesBetweenWindowAndFullscreen) {
+    const std::string window = openByClicking(450);
+    ASSERT_FALSE(window.empty());
+    tcInitSurfaces();
+    drawPattern();
+    std::vector<int> widths;
+    for (int press = 0; press < 2; ++press) {
+        helper = std::thread([&] {
+            run("for i in 1 2 3 4 5 6 7 8 9 10; do xdotool windowactivate --sync " + window +
+                " && break; sleep 0.3; done; xdotool key --clearmodifiers alt+Return");
+        });
+        const int32_t fullscreenBefore = tcState.fullscreen;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (tcState.fullscreen == fullscreenBefore && std::chrono::steady_clock::now() < deadline) {
+            tcPresent();
+            pauseFor(10);
+        }
+        helper.join();
+        for (int frame = 0; frame < 30; ++frame) {
+            tcPresent();
+            pauseFor(10);
+        }
+        widths.push_back(geometryField(window, "Width"));
+        if (press == 0) screenshot("alt-enter-fullscreen");
+    }
+    EXPECT_EQ(widths, (std::vector<int>{1280, 640}));
+    EXPECT_EQ(tcState.fullscreen, 0);
+    EXPECT_EQ(tcState.keyCount, 0);
+    tcClose();
 }
 
 TEST_F(Xvfb, ResizedWindowScalesThePictureAndTheMouse) {
@@ -209,7 +268,7 @@ TEST_F(Xvfb, ResizedWindowScalesThePictureAndTheMouse) {
     tcInitSurfaces();
     drawPattern();
     helper = std::thread([&] {
-        run("xdotool windowsize --sync " + window + " 1280 960");
+        run("timeout 20 xdotool windowsize --sync " + window + " 1280 960");
         pauseFor(300);
         run("xdotool mousemove --window " + window + " 640 480");
         pauseFor(200);
@@ -230,10 +289,14 @@ TEST_F(Xvfb, ClosingTheSelectorEndsTheProgramWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // A busy window manager ignores a close asked for before it has taken the window on,
+            // so the close is asked for again until the program is gone.
             helper = std::thread([] {
                 const std::string window = waitForWindow("Select mode");
-                pauseFor(300);
-                run("wmctrl -i -c " + window);
+                for (int tries = 0; tries < 15; ++tries) {
+                    pauseFor(300);
+                    run("wmctrl -i -c " + window);
+                }
             });
             helper.detach();
             tcOpen(640, 480);

@@ -24,6 +24,7 @@
 #include "driver.h"
 #include "effects.h"
 #include "musicclock.h"
+#include "outputs.h"
 #include "pngfile.h"
 #include "truecolor.h"
 
@@ -36,6 +37,8 @@ constexpr int thumbHeight = frameHeight / 4;
 constexpr int labelHeight = 16;
 constexpr int sheetColumns = 8;
 constexpr PackedColor labelBackground = 0x00E8E8E8;
+// Seconds of rendering before the speed and the time left are shown.
+constexpr double minimumMeasured = 2.0;
 
 struct Thumbnail {
     int scene;
@@ -48,6 +51,7 @@ struct Encoder {
     int pipe = -1;
     FILE* audio = nullptr;
     uint64_t audioBytes = 0;
+    bool broken = false;  // a frame or its sound did not reach the encoder: nothing to mux
     std::string videoPath;
     std::string audioPath;
 };
@@ -58,14 +62,17 @@ struct Capture {
     uint64_t firstFrame = 0;        // frames from here on are written
     uint64_t endFrame = UINT64_MAX;  // and stop before this one
     Encoder encoder;
+    CaptureOutputs files;
     std::vector<Thumbnail> thumbnails;
     int lastScene = -1;
     std::vector<uint8_t> pcm;
     bool escapeQueued = false;
     bool keyQueued = false;
     uint64_t framesRendered = 0;
-    uint64_t framesWritten = 0;
+    uint64_t framesWritten = 0;     // to the video or as PNG frames
+    std::vector<bool> stillsWritten;  // one for each --still
     std::chrono::steady_clock::time_point started;
+    std::chrono::steady_clock::time_point firstFrameShown;  // the speed is measured from here
     std::chrono::steady_clock::time_point lastProgress;
     bool terminal = false;
     bool failed = false;
@@ -182,6 +189,8 @@ bool startEncoder() {
     Encoder& e = capture.encoder;
     e.videoPath = o.out + ".video.mkv";
     e.audioPath = o.out + ".audio.wav";
+    addIntermediate(&capture.files, e.videoPath);
+    addIntermediate(&capture.files, e.audioPath);
     e.audio = std::fopen(e.audioPath.c_str(), "wb");
     if (!e.audio) {
         fail("cannot write " + e.audioPath + ": " + std::strerror(errno));
@@ -189,7 +198,9 @@ bool startEncoder() {
     }
     const std::vector<uint8_t> header = wavHeader(0);
     std::fwrite(header.data(), 1, header.size(), e.audio);
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+    // -xerror, here and for the mux: without it ffmpeg exits with 0 when it cannot write its
+    // trailer or close its file, as on a full disk.
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s",
                                      std::to_string(frameWidth) + "x" + std::to_string(frameHeight),
                                      "-framerate", rateText(o.rate), "-i", "pipe:0", "-an"};
@@ -207,24 +218,29 @@ bool startEncoder() {
     return true;
 }
 
-// Closes the video pipe, completes the WAV file and muxes both into the output. Runs also after
-// Ctrl-C, so that whatever was captured ends up as a playable file.
+// Closes the video pipe, completes the WAV file and muxes both into the output, under its
+// temporary name until it is whole. Runs also after Ctrl-C, so that whatever was captured ends up
+// as a playable file.
 bool finishEncoder() {
     Encoder& e = capture.encoder;
     if (e.pid < 0) return true;
+    const std::string& out = capture.options.out;
+    const std::string partial = partialPath(out);
     close(e.pipe);
     const bool videoOk = waitFor(e.pid);
     e.pid = -1;
     const std::vector<uint8_t> header = wavHeader(e.audioBytes);
     std::fseek(e.audio, 0, SEEK_SET);
     std::fwrite(header.data(), 1, header.size(), e.audio);
-    const bool audioOk = std::fclose(e.audio) == 0;
+    const bool audioWritten = std::ferror(e.audio) == 0;
+    const bool audioOk = std::fclose(e.audio) == 0 && audioWritten;
     e.audio = nullptr;
-    if (!videoOk || !audioOk) {
+    if (e.broken || !videoOk || !audioOk) {
         fail("ffmpeg could not encode the video");
+        giveUpOutput(&capture.files, partial, out);
         return false;
     }
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
                                      "-i", e.videoPath, "-i", e.audioPath, "-map", "0:v", "-map", "1:a",
                                      "-c:v", "copy"};
     if (capture.options.lossless) {
@@ -232,18 +248,25 @@ bool finishEncoder() {
     } else {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     }
-    if (capture.options.out.size() >= 4 && capture.options.out.substr(capture.options.out.size() - 4) == ".mp4") {
-        args.insert(args.end(), {"-movflags", "+faststart"});
+    // The temporary name says nothing of the format, so it is named.
+    if (out.size() >= 4 && out.substr(out.size() - 4) == ".mp4") {
+        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+    } else {
+        args.insert(args.end(), {"-f", "matroska"});
     }
-    args.push_back(capture.options.out);
+    args.push_back(partial);
     const pid_t mux = spawn(args, nullptr);
     const bool ok = mux > 0 && waitFor(mux);
     if (!ok) {
-        fail("ffmpeg could not write " + capture.options.out);
+        fail("ffmpeg could not write " + out);
+        giveUpOutput(&capture.files, partial, out);
         return false;
     }
-    std::remove(e.videoPath.c_str());
-    std::remove(e.audioPath.c_str());
+    std::string error;
+    if (!commitOutput(&capture.files, partial, out, &error)) {
+        fail(error);
+        return false;
+    }
     return true;
 }
 
@@ -292,11 +315,14 @@ bool writeContactSheet() {
         }
     }
     framebuffer = showFrame;
+    const std::string& path = capture.options.contactSheet;
     std::string error;
-    if (!writePng(capture.options.contactSheet, sheet.data(), width, height, width, &error)) {
+    if (!writePng(path, sheet.data(), width, height, width, &error)) {
         fail(error);
+        giveUpOutput(&capture.files, partialPath(path), path);
         return false;
     }
+    keptOutput(&capture.files, path);
     return true;
 }
 
@@ -306,79 +332,124 @@ void showProgress(bool last) {
     const double sinceLast = std::chrono::duration<double>(now - capture.lastProgress).count();
     if (!last && sinceLast < (capture.terminal ? 0.25 : 10.0)) return;
     capture.lastProgress = now;
-    const double elapsed = std::chrono::duration<double>(now - capture.started).count();
-    const uint64_t musicFrames = frameAt(static_cast<double>(streamLength) / musicBytesPerSecond, capture.options.rate) + 1;
+    const uint64_t musicFrames = lastShowFrame(streamLength, capture.options.rate) + 1;
     const uint64_t total = std::max<uint64_t>(1, std::min(capture.endFrame, musicFrames));
     const uint64_t done = std::min(capture.framesRendered, total);
     const double share = static_cast<double>(done) / static_cast<double>(total);
-    const double fps = elapsed > 0.0 ? static_cast<double>(done) / elapsed : 0.0;
-    const double left = fps > 0.0 ? static_cast<double>(total - done) / fps : 0.0;
+    // The speed, and with it the time left, only once frames have come for a while: the start-up
+    // before the first frame and the first few frames say nothing of it.
+    char speed[40] = "                         ";
+    const double rendering = done > 0 ? std::chrono::duration<double>(now - capture.firstFrameShown).count() : 0.0;
+    if (rendering >= minimumMeasured && done > 1) {
+        const double fps = static_cast<double>(done - 1) / rendering;
+        std::snprintf(speed, sizeof speed, "%6.1f fps %5.0f s left", fps, static_cast<double>(total - done) / fps);
+    }
     char bar[31];
     const int filled = static_cast<int>(share * 30.0);
     for (int i = 0; i < 30; ++i) bar[i] = i < filled ? '#' : '.';
     bar[30] = '\0';
-    std::fprintf(stderr, "%s[%s] %llu/%llu frames %5.1f%% %6.1f fps %5.0f s left%s",
-                 capture.terminal ? "\r" : "", bar, static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total), share * 100.0, fps, left,
+    std::fprintf(stderr, "%s[%s] %llu/%llu frames %5.1f%% %s%s", capture.terminal ? "\r" : "", bar,
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total), share * 100.0, speed,
                  capture.terminal && !last ? "" : "\n");
     std::fflush(stderr);
 }
 
-bool finish() {
+// What was written, as the summary says it: "600 frames from frame 3000, 2 stills and a contact
+// sheet of 12 scenes".
+std::string writtenText() {
+    std::vector<std::string> parts;
+    if (capture.framesWritten > 0) {
+        parts.push_back(std::to_string(capture.framesWritten) + " frames from frame " +
+                        std::to_string(capture.firstFrame));
+    }
+    const auto stills = std::count(capture.stillsWritten.begin(), capture.stillsWritten.end(), true);
+    if (stills > 0) parts.push_back(std::to_string(stills) + (stills == 1 ? " still" : " stills"));
+    if (!capture.options.contactSheet.empty()) {
+        parts.push_back("a contact sheet of " + std::to_string(capture.thumbnails.size()) + " scenes");
+    }
+    if (parts.empty()) return "nothing";
+    std::string text = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+// What was asked for and could not be had: a still past --to, or past the end of a show that a key
+// ended early; a range with no frame of such a show in it.
+void checkEverythingCame(bool stopped) {
+    const CaptureOptions& o = capture.options;
+    for (size_t i = 0; i < o.stills.size(); ++i) {
+        if (capture.stillsWritten[i] || stopped) continue;
+        char line[96];
+        std::snprintf(line, sizeof line, "--still %.3f was not reached: the capture ended at %.3f s", o.stills[i],
+                      frameTime(capture.framesRendered > 0 ? capture.framesRendered - 1 : 0, o.rate));
+        fail(line);
+    }
+    const bool framesWanted = !o.out.empty() || (!o.pngDir.empty() && o.stills.empty());
+    if (framesWanted && capture.framesWritten == 0 && !stopped) fail("no frame of the show lies between --from and --to");
+}
+
+bool finish(bool stopped) {
     showProgress(true);
-    std::fprintf(stderr, "ombix-capture: wrote %llu frames from frame %llu; the last at scene %d, music %.3f s\n",
-                 static_cast<unsigned long long>(capture.framesWritten),
-                 static_cast<unsigned long long>(capture.firstFrame), showState.sceneIndex,
-                 static_cast<double>(musicTime));
+    std::fprintf(stderr, "ombix-capture: wrote %s; the last at scene %d, music %.3f s\n", writtenText().c_str(),
+                 showState.sceneIndex, static_cast<double>(musicTime));
+    checkEverythingCame(stopped);
     bool ok = finishEncoder();
+    removeIntermediates(&capture.files);
     if (!capture.options.contactSheet.empty()) ok = writeContactSheet() && ok;
-    return ok && !capture.failed;
+    ok = ok && !capture.failed;
+    if (!ok) std::fprintf(stderr, "ombix-capture: the capture failed; %s\n", keptSummary(capture.files).c_str());
+    return ok;
 }
 
 [[noreturn]] void stopNow(int status) {
-    const bool ok = finish();
+    const bool ok = finish(status != 0);
     std::fflush(stdout);
     std::exit(ok ? status : 1);
 }
 
 void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
     const CaptureOptions& o = capture.options;
+    bool written = false;
     if (capture.encoder.pid >= 0) {
+        written = true;
         capture.pcm.resize(sliceBytes);
         audioStreamReadPcm(stream, playPosition, capture.pcm.data(), sliceBytes);
         if (!writeAll(capture.encoder.pipe, pixels, framePixels * sizeof(uint32_t)) ||
             std::fwrite(capture.pcm.data(), 1, sliceBytes, capture.encoder.audio) != sliceBytes) {
+            capture.encoder.broken = true;
             fail("the encoder stopped taking frames");
             stopNow(1);
         }
         capture.encoder.audioBytes += sliceBytes;
     }
     if (!o.pngDir.empty() && o.stills.empty()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(k));
+        written = true;
         std::string error;
-        if (!writePng(o.pngDir + name, pixels, frameWidth, frameHeight, frameWidth, &error)) {
+        if (!writePng(o.pngDir + "/" + pngFrameName(k), pixels, frameWidth, frameHeight, frameWidth, &error)) {
             fail(error);
             stopNow(1);
         }
+        keptPngFrame(&capture.files, k);
     }
     if (!o.contactSheet.empty() && showState.sceneIndex != capture.lastScene) {
         capture.lastScene = showState.sceneIndex;
         addThumbnail(pixels, showState.sceneIndex);
     }
-    capture.framesWritten += 1;
+    if (written) capture.framesWritten += 1;
 }
 
 void writeStills(const uint32_t* pixels, uint64_t k) {
-    for (double t : capture.options.stills) {
-        if (frameAt(t, capture.options.rate) != k) continue;
-        char name[48];
-        std::snprintf(name, sizeof name, "/still_%.3f.png", t);
+    const std::vector<double>& stills = capture.options.stills;
+    for (size_t i = 0; i < stills.size(); ++i) {
+        if (frameAt(stills[i], capture.options.rate) != k) continue;
+        const std::string path = capture.options.pngDir + "/" + pngStillName(stills[i]);
         std::string error;
-        if (!writePng(capture.options.pngDir + name, pixels, frameWidth, frameHeight, frameWidth, &error)) {
+        if (!writePng(path, pixels, frameWidth, frameHeight, frameWidth, &error)) {
             fail(error);
             stopNow(1);
         }
+        capture.stillsWritten[i] = true;
+        keptOutput(&capture.files, path);
     }
 }
 
@@ -386,6 +457,7 @@ void writeStills(const uint32_t* pixels, uint64_t k) {
 void onFrame(const uint32_t* pixels, int, int, uint64_t presented, void*) {
     if (presented == 0) return;
     const uint64_t k = presented - 1;
+    if (k == 0) capture.firstFrameShown = std::chrono::steady_clock::now();
     const FrameRate rate = capture.options.rate;
     const uint32_t slice = framePosition(k + 1, rate) - framePosition(k, rate);
     if (k >= capture.firstFrame && k < capture.endFrame) writeFrame(pixels, k, slice);
@@ -418,6 +490,7 @@ bool prepareOutputs() {
         fail("ffmpeg is not installed: it is needed for --out (Debian package: ffmpeg)");
         return false;
     }
+    capture.files.pngDir = o.pngDir;
     if (!o.pngDir.empty()) {
         if (mkdir(o.pngDir.c_str(), 0777) != 0 && errno != EEXIST) {
             fail("cannot create " + o.pngDir + ": " + std::strerror(errno));
@@ -429,13 +502,11 @@ bool prepareOutputs() {
         }
     }
     for (const std::string& path : {o.out, o.contactSheet}) {
-        if (path.empty()) continue;
-        FILE* probe = std::fopen(path.c_str(), "ab");
-        if (!probe) {
-            fail("cannot write " + path + ": " + std::strerror(errno));
+        std::string error;
+        if (!path.empty() && !canCreate(path, &error)) {
+            fail(error);
             return false;
         }
-        std::fclose(probe);
     }
     return o.out.empty() || startEncoder();
 }
@@ -444,16 +515,17 @@ bool prepareOutputs() {
 
 int runCapture(const CaptureOptions& options) {
     capture.options = options;
-    const FrameRate rate = options.rate;
-    capture.firstFrame = frameAt(options.from, rate);
-    if (frameTime(capture.firstFrame, rate) < options.from - 1e-9) capture.firstFrame += 1;
-    if (options.to >= 0.0) {
-        capture.endFrame = frameAt(options.to, rate);
-        if (frameTime(capture.endFrame, rate) < options.to - 1e-9) capture.endFrame += 1;
-    }
+    const CaptureRange range = captureRange(options);
+    capture.firstFrame = range.firstFrame;
+    capture.endFrame = range.endFrame;
+    capture.stillsWritten.assign(options.stills.size(), false);
     capture.terminal = isatty(STDERR_FILENO) != 0;
     std::signal(SIGPIPE, SIG_IGN);
-    if (!prepareOutputs()) return 1;
+    if (!prepareOutputs()) {
+        if (capture.encoder.audio) std::fclose(capture.encoder.audio);
+        removeIntermediates(&capture.files);
+        return 1;
+    }
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
@@ -463,5 +535,5 @@ int runCapture(const CaptureOptions& options) {
     capture.started = std::chrono::steady_clock::now();
     capture.lastProgress = capture.started;
     runShow();
-    return finish() ? 0 : 1;
+    return finish(false) ? 0 : 1;
 }

@@ -24,6 +24,14 @@ struct CaptureOptions {
     std::vector<double> stills;
     std::string contactSheet;
     bool quiet = false;        // no progress
+    bool force = false;        // replace output files that exist
+};
+
+// The frames a capture writes: from firstFrame on, stopping before endFrame (UINT64_MAX: to the end
+// of the show).
+struct CaptureRange {
+    uint64_t firstFrame = 0;
+    uint64_t endFrame = UINT64_MAX;
 };
 
 // Parses the command line. On a bad one returns false with a message; `help` is set for --help.
@@ -40,6 +48,21 @@ uint32_t framePosition(uint64_t k, FrameRate rate);
 // The frame showing at time t: the last frame that starts at or before t.
 uint64_t frameAt(double t, FrameRate rate);
 double frameTime(uint64_t k, FrameRate rate);
+
+// The show's last frame when nothing cuts it short: the first whose music position reaches the end
+// of music `musicLength` bytes long.
+uint64_t lastShowFrame(uint32_t musicLength, FrameRate rate);
+
+// --from and --to as frames. With stills alone to write, the capture stops after the last of them.
+CaptureRange captureRange(const CaptureOptions& options);
+
+// False with the one line when a --still, --from or --to lies past the end of a show whose last
+// frame is `lastFrame`.
+bool checkTimesWithinShow(const CaptureOptions& options, uint64_t lastFrame, std::string* error);
+
+// Without --force, false with the one line when a file the capture would write exists already: the
+// video, the contact sheet, a still, or a PNG frame of the range (the show ends with `lastFrame`).
+bool checkNothingOverwritten(const CaptureOptions& options, uint64_t lastFrame, std::string* error);
 
 // Runs the whole capture; returns the exit status.
 int runCapture(const CaptureOptions& options);

@@ -1,9 +1,14 @@
 #include <cstdio>
 #include <string>
 
+#include "audio.h"
+#include "audiostep.h"
 #include "capture.h"
+#include "cli.h"
+#include "media.h"
 
 int main(int argc, char** argv) {
+    if (answeredHelpOrVersion(argc, argv, "ombix-capture", captureUsage().c_str())) return 0;
     CaptureOptions options;
     bool help = false;
     std::string error;
@@ -14,6 +19,16 @@ int main(int argc, char** argv) {
     if (help) {
         std::fputs(captureUsage().c_str(), stdout);
         return 0;
+    }
+    // Times and files are checked against the show before any work.
+    const uint64_t lastFrame = lastShowFrame(audioMeasureLength(mediaMusic(), musicDataLength), options.rate);
+    if (!checkTimesWithinShow(options, lastFrame, &error)) {
+        std::fprintf(stderr, "ombix-capture: %s\n\n%s", error.c_str(), captureUsage().c_str());
+        return 2;
+    }
+    if (!checkNothingOverwritten(options, lastFrame, &error)) {
+        std::fprintf(stderr, "ombix-capture: %s\n", error.c_str());
+        return 1;
     }
     return runCapture(options);
 }

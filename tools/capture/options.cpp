@@ -1,10 +1,15 @@
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 #include "audio.h"
 #include "capture.h"
+#include "outputs.h"
 
 namespace {
 
@@ -64,12 +69,14 @@ std::string captureUsage() {
         "  --png-dir DIR          numbered PNG frames in DIR (frame_000000.png, ...)\n"
         "  --still T1,T2,...      with --png-dir: only the frames at these times (still_T.png)\n"
         "  --contact-sheet FILE   a PNG grid of the first frame of every scene, labelled\n"
+        "  --force                replace output files that exist (else the capture refuses)\n"
         "  --quiet                no progress on standard error\n"
         "  --help                 this text\n"
+        "  --version              the version\n"
         "\n"
-        "Times are seconds of the capture's own timeline (frame k is at k / RATE). The show's console\n"
-        "lines go to standard output, the capture's to standard error. Ctrl-C stops cleanly and\n"
-        "leaves a playable file.\n";
+        "Times are seconds of the capture's own timeline (frame k is at k / RATE); a time past the end\n"
+        "of the show is refused. The show's console lines go to standard output, the capture's to\n"
+        "standard error. Ctrl-C stops cleanly and leaves a playable file.\n";
 }
 
 bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help, std::string* error) {
@@ -93,6 +100,8 @@ bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help
             o.lossless = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
+        } else if (arg == "--force") {
+            o.force = true;
         } else if (arg == "--fps") {
             if (!value(&v)) return false;
             if (!parseFrameRate(v, &o.rate)) {
@@ -170,3 +179,85 @@ uint64_t frameAt(double t, FrameRate rate) {
 double frameTime(uint64_t k, FrameRate rate) {
     return static_cast<double>(k) * static_cast<double>(rate.den) / static_cast<double>(rate.num);
 }
+
+uint64_t lastShowFrame(uint32_t musicLength, FrameRate rate) {
+    // The first frame at or past the length, from the frame that starts at or before it.
+    uint64_t k = frameAt(static_cast<double>(musicLength) / audioBytesPerSecond, rate);
+    while (k > 0 && framePosition(k - 1, rate) >= musicLength) --k;
+    while (framePosition(k, rate) < musicLength) ++k;
+    return k;
+}
+
+namespace {
+
+// The first frame at or after t.
+uint64_t frameFrom(double t, FrameRate rate) {
+    uint64_t k = frameAt(t, rate);
+    if (frameTime(k, rate) < t - 1e-9) k += 1;
+    return k;
+}
+
+std::string secondsText(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", t);
+    return text;
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+CaptureRange captureRange(const CaptureOptions& options) {
+    CaptureRange range;
+    range.firstFrame = frameFrom(options.from, options.rate);
+    if (options.to >= 0.0) range.endFrame = frameFrom(options.to, options.rate);
+    if (!options.stills.empty() && options.out.empty() && options.contactSheet.empty()) {
+        uint64_t last = 0;
+        for (double t : options.stills) last = std::max(last, frameAt(t, options.rate));
+        range.endFrame = std::min(range.endFrame, last + 1);
+    }
+    return range;
+}
+
+bool checkTimesWithinShow(const CaptureOptions& options, uint64_t lastFrame, std::string* error) {
+    const std::string end = " lies past the end of the show (" + secondsText(frameTime(lastFrame, options.rate)) + " s)";
+    for (double t : options.stills) {
+        if (frameAt(t, options.rate) > lastFrame) {
+            *error = "--still " + secondsText(t) + end;
+            return false;
+        }
+    }
+    if (frameFrom(options.from, options.rate) > lastFrame) {
+        *error = "--from " + secondsText(options.from) + end;
+        return false;
+    }
+    if (options.to >= 0.0 && frameFrom(options.to, options.rate) > lastFrame + 1) {
+        *error = "--to " + secondsText(options.to) + end;
+        return false;
+    }
+    return true;
+}
+
+bool checkNothingOverwritten(const CaptureOptions& options, uint64_t lastFrame, std::string* error) {
+    if (options.force) return true;
+    auto refuse = [&](const std::string& path) {
+        if (path.empty() || !exists(path)) return false;
+        *error = path + " exists; --force replaces it";
+        return true;
+    };
+    if (refuse(options.out) || refuse(options.contactSheet)) return false;
+    if (options.pngDir.empty()) return true;
+    for (double t : options.stills) {
+        if (refuse(options.pngDir + "/" + pngStillName(t))) return false;
+    }
+    if (!options.stills.empty()) return true;
+    const CaptureRange range = captureRange(options);
+    for (uint64_t k = range.firstFrame; k < std::min(range.endFrame, lastFrame + 1); ++k) {
+        if (refuse(options.pngDir + "/" + pngFrameName(k))) return false;
+    }
+    return true;
+}
+

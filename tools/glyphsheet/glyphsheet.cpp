@@ -1,11 +1,12 @@
 // Renders every glyph of the show's font with drawText, the way the show draws it, into a sheet
 // picture at 1:1 and enlarged, so that a change to the glyphs can be judged by eye.
-//   ombix-glyphsheet [output folder]   writes glyphs.png and glyphs-4x.png
+//   ombix-glyphsheet [FOLDER]   writes glyphs.png and glyphs-4x.png
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "effects.h"
 #include "pngfile.h"
 
@@ -14,6 +15,11 @@ namespace {
 constexpr int sheetWidth = 360;
 constexpr int sheetHeight = 156;
 constexpr int enlargement = 4;
+
+const char* const usage =
+    "usage: ombix-glyphsheet [FOLDER]\n"
+    "Draws every glyph of the show's font into FOLDER/glyphs.png and FOLDER/glyphs-4x.png\n"
+    "(FOLDER: the current one when not given; made when missing).\n";
 
 const char* const sheetLines[] = {
     "abcdefghijklmnopqrstuvwxyz 0123456789,.",
@@ -28,7 +34,17 @@ const char* const sheetLines[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answeredHelpOrVersion(argc, argv, "ombix-glyphsheet", usage)) return 0;
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
     const std::string folder = argc > 1 ? argv[1] : ".";
+    std::string why;
+    if (!checkOutputFolder(folder, &why)) {
+        std::fprintf(stderr, "ombix-glyphsheet: %s\n", why.c_str());
+        return 1;
+    }
     std::vector<PackedColor> frame(framePixels, 0x00FFFFFF);
     framebuffer = frame.data();
     initFont();

@@ -1,7 +1,6 @@
 // flc2png FILE DIR: every slot our decoder makes of an FLC file, as DIR/slot_NNN.png.
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 #include "assets.h"
 #include "mediacommands.h"
@@ -12,7 +11,7 @@ int runFlc2Png(const Args& args) {
         return usageError("flc2png", "FILE DIR");
     }
     std::vector<uint8_t> file;
-    if (!readMediaFile(args[0], &file)) {
+    if (!canWriteFolder(args[1]) || !readMediaFile(args[0], &file)) {
         return exitFailed;
     }
     FlxClip* clip = flxLoadSized(file.data(), file.size());
@@ -21,13 +20,6 @@ int runFlc2Png(const Args& args) {
         return exitFailed;
     }
     const std::filesystem::path dir(args[1]);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "ombix-media: %s: %s\n", args[1].c_str(), ec.message().c_str());
-        flxRelease(clip);
-        return exitFailed;
-    }
     int status = 0;
     for (int k = 0; k < clip->slotCount && status == 0; ++k) {
         char name[32];

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli.h"
 #include "mediacommands.h"
 
 namespace {
@@ -25,7 +26,7 @@ const MediaCommand commands[] = {
 };
 
 void printUsage(std::FILE* to) {
-    std::fprintf(to, "usage: ombix-media COMMAND ARGS...\n");
+    std::fprintf(to, "usage: ombix-media COMMAND ARGS...\n       ombix-media --help | --version\n");
     for (const MediaCommand& c : commands) {
         std::fprintf(to, "  %s %s\n      %s\n", c.name, c.usage, c.summary);
     }
@@ -36,6 +37,10 @@ void printUsage(std::FILE* to) {
 int main(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         printUsage(stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        printVersion("ombix-media");
         return 0;
     }
     if (argc >= 2) {

@@ -22,3 +22,8 @@ int usageError(const std::string& command, const std::string& usage);
 
 // Reads a whole file; on failure prints "ombix-media: PATH: reason" and returns false.
 bool readMediaFile(const std::string& path, std::vector<uint8_t>* data);
+
+// Checks a file or a folder (made when missing) the command will write, before its work starts;
+// on failure prints "ombix-media: cannot ..." and returns false.
+bool canWriteFile(const std::string& path);
+bool canWriteFolder(const std::string& path);

@@ -2,11 +2,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli.h"
 #include "mediacommands.h"
 
 int usageError(const std::string& command, const std::string& usage) {
     std::fprintf(stderr, "usage: ombix-media %s %s\n", command.c_str(), usage.c_str());
     return exitUsage;
+}
+
+bool canWriteFile(const std::string& path) {
+    std::string why;
+    if (checkOutputFile(path, &why)) return true;
+    std::fprintf(stderr, "ombix-media: %s\n", why.c_str());
+    return false;
+}
+
+bool canWriteFolder(const std::string& path) {
+    std::string why;
+    if (checkOutputFolder(path, &why)) return true;
+    std::fprintf(stderr, "ombix-media: %s\n", why.c_str());
+    return false;
 }
 
 bool readMediaFile(const std::string& path, std::vector<uint8_t>* data) {

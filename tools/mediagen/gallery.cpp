@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "cli.h"
 #include "effects.h"
 #include "lines.h"
 #include "media.h"
@@ -57,12 +58,23 @@ bool save(const std::string& path, const std::vector<PackedColor>& pixels, int w
 
 }  // namespace
 
+const char* const usage =
+    "usage: ombix-gallery DIR\n"
+    "Draws the embedded media as the scenes show them into DIR (made when missing): objects.png,\n"
+    "scene-NN.png and clips.png.\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ombix-gallery DIR\n");
+    if (answeredHelpOrVersion(argc, argv, "ombix-gallery", usage)) return 0;
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string dir = argv[1];
+    std::string why;
+    if (!checkOutputFolder(dir, &why)) {
+        std::fprintf(stderr, "ombix-gallery: %s\n", why.c_str());
+        return 1;
+    }
     framebuffer = frame.data();
     std::vector<LineObject*> objects;
     for (int k = 0; k < mediaLineObjectCount; ++k) {

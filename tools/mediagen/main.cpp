@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "mediagen.h"
 
 namespace {
+
+const char* const usage =
+    "usage: ombix-mediagen OUT [--music FILE]\n"
+    "Generates the media block into OUT, with the music from FILE or a placeholder.\n";
 
 bool readMusic(const std::string& path, std::vector<uint8_t>* music) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -34,12 +39,18 @@ bool readMusic(const std::string& path, std::vector<uint8_t>* music) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answeredHelpOrVersion(argc, argv, "ombix-mediagen", usage)) return 0;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() != 1 && !(args.size() == 3 && args[1] == "--music")) {
-        std::fprintf(stderr, "usage: ombix-mediagen OUT [--music FILE]\n");
+    if ((args.size() != 1 && !(args.size() == 3 && args[1] == "--music")) || args[0][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string& out = args[0];
+    std::string why;
+    if (!checkOutputFile(out, &why) || (args.size() == 3 && !checkInputFile(args[2], &why))) {
+        std::fprintf(stderr, "ombix-mediagen: %s\n", why.c_str());
+        return 1;
+    }
     std::vector<uint8_t> music;
     if (args.size() == 3) {
         if (!readMusic(args[2], &music)) return 1;

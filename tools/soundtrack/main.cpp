@@ -1,5 +1,6 @@
 // ombix-soundtrack OUT.mp3 [--wav OUT.wav]: renders, masters and encodes the show's music.
 // ombix-soundtrack --sonogram IN.mp3 OUT.png: draws the music with the cut marked.
+// Every path is checked before the work starts.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
 #include "soundtrack.h"
 
 namespace {
@@ -71,17 +73,27 @@ std::vector<float> toFloat(const std::vector<int16_t>& pcm) {
     return out;
 }
 
+const char* const usage =
+    "usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n"
+    "       ombix-soundtrack --sonogram IN.mp3 OUT.png\n"
+    "Renders, masters and encodes the show's music into OUT.mp3 (and the mastered mix into OUT.wav),\n"
+    "or draws the sonogram of an MP3 stream with the show's cues marked.\n";
+
+int failure(const std::string& why) {
+    std::fprintf(stderr, "ombix-soundtrack: %s\n", why.c_str());
+    return 1;
+}
+
 int drawSonogram(const std::string& mp3, const std::string& png) {
+    std::string why;
+    if (!checkInputFile(mp3, &why) || !checkOutputFile(png, &why)) return failure(why);
     std::vector<uint8_t> bytes;
-    if (!readFile(mp3, &bytes)) {
-        std::printf("cannot read %s\n", mp3.c_str());
-        return 1;
-    }
+    if (!readFile(mp3, &bytes)) return failure("cannot read " + mp3);
+    if (!isMp3Stream(bytes.data(), bytes.size(), &why)) return failure(mp3 + ": " + why);
     const std::vector<float> sound = toFloat(decodeMp3(bytes.data(), bytes.size()));
-    std::string error;
-    if (!writeSonogram(png, sound.data(), static_cast<int64_t>(sound.size() / 2), timelineCues(), &error)) {
-        std::printf("cannot write %s: %s\n", png.c_str(), error.c_str());
-        return 1;
+    if (sound.empty()) return failure(mp3 + ": no sound decodes from it");
+    if (!writeSonogram(png, sound.data(), static_cast<int64_t>(sound.size() / 2), timelineCues(), &why)) {
+        return failure("cannot write " + png + ": " + why);
     }
     return 0;
 }
@@ -109,23 +121,23 @@ void reportStream(const std::vector<uint8_t>& stream) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--sonogram") == 0) return drawSonogram(argv[2], argv[3]);
-    const char* usage = "usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n       ombix-soundtrack --sonogram IN.mp3 OUT.png\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
+    if (answeredHelpOrVersion(argc, argv, "ombix-soundtrack", usage)) return 0;
+    if (argc == 4 && std::strcmp(argv[1], "--sonogram") == 0 && argv[2][0] != '-' && argv[3][0] != '-') {
+        return drawSonogram(argv[2], argv[3]);
     }
     // An option where the output belongs is a mistake, not a file name.
-    if ((argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--wav") == 0)) || argv[1][0] == '-') {
+    const bool withWav = argc == 4 && std::strcmp(argv[2], "--wav") == 0 && argv[3][0] != '-';
+    if ((argc != 2 && !withWav) || argv[1][0] == '-') {
         std::fputs(usage, stderr);
         return 2;
     }
+    std::string why;
+    if (!checkOutputFile(argv[1], &why) || (withWav && !checkOutputFile(argv[3], &why))) return failure(why);
     const auto start = std::chrono::steady_clock::now();
     std::printf("ombix soundtrack\n");
     const int delay = measureCodecDelay();
     if (delay < 0) {
-        std::printf("cannot measure the codec delay\n");
-        return 1;
+        return failure("cannot measure the codec delay");
     }
     std::printf("\tcodec delay %d samples (%.2f ms), header frame included\n", delay, 1000.0 * delay / soundRate);
 
@@ -138,24 +150,21 @@ int main(int argc, char** argv) {
     const LoudnessReport mastered = measureLoudness(sound.data(), frames);
     std::printf("\tmastered: %.2f LUFS, true peak %.2f dBTP\n", mastered.integratedLufs, mastered.truePeakDb);
     if (argc == 4 && !writeWav(argv[3], sound)) {
-        std::printf("cannot write %s\n", argv[3]);
-        return 1;
+        return failure(std::string("cannot write ") + argv[3]);
     }
 
     std::vector<uint8_t> stream;
     EncodeReport encoded;
     std::string error;
     if (!encodeSoundtrack(sound.data(), frames, &stream, &encoded, &error)) {
-        std::printf("encoding failed: %s\n", error.c_str());
-        return 1;
+        return failure("encoding failed: " + error);
     }
     std::printf("\tVBR quality %.2f, low-pass %d Hz; %d frames raised a bit-rate step, %d padded; %.1f kbit/s on average\n",
                 static_cast<double>(encoded.vbrQuality), encoded.lowpassHz, encoded.raisedFrames, encoded.paddedFrames,
                 encoded.averageKbps);
     reportStream(stream);
     if (!writeFile(argv[1], stream)) {
-        std::printf("cannot write %s\n", argv[1]);
-        return 1;
+        return failure(std::string("cannot write ") + argv[1]);
     }
     std::printf("\twrote %s: %zu bytes in %.1f s\n", argv[1], stream.size(), secondsSince(start));
     return 0;

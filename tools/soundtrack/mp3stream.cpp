@@ -285,6 +285,20 @@ size_t parseMp3Frames(const uint8_t* data, size_t size, std::vector<Mp3Frame>* f
     return at;
 }
 
+bool isMp3Stream(const uint8_t* data, size_t size, std::string* why) {
+    size_t at = 0;
+    // ID3v2: "ID3", version, flags, then the tag's size in four 7-bit bytes, after 10 header bytes.
+    if (size >= 10 && std::memcmp(data, "ID3", 3) == 0) {
+        at = 10 + ((static_cast<size_t>(data[6] & 0x7F) << 21) | (static_cast<size_t>(data[7] & 0x7F) << 14) |
+                   (static_cast<size_t>(data[8] & 0x7F) << 7) | static_cast<size_t>(data[9] & 0x7F));
+    }
+    std::vector<Mp3Frame> frames;
+    if (at < size) parseMp3Frames(data + at, size - at, &frames);
+    if (frames.size() >= 2) return true;
+    *why = "not an MP3 stream: no MPEG-1 Layer III frames at 44,100 Hz at its start";
+    return false;
+}
+
 bool readVbriHeader(const uint8_t* frame, size_t size, VbriHeader* header) {
     if (size < vbriOffset + 26 || std::memcmp(frame + vbriOffset, "VBRI", 4) != 0) return false;
     const uint8_t* v = frame + vbriOffset;

@@ -143,6 +143,10 @@ bool encodeSoundtrack(const float* interleaved, int64_t frames, std::vector<uint
 // 16-bit stereo.
 std::vector<int16_t> decodeMp3(const uint8_t* data, size_t size);
 
+// Whether bytes are an MP3 stream the sonogram can read: after an optional ID3v2 tag, at least two
+// MPEG-1 Layer III frames at 44,100 Hz back to back. False with the reason otherwise.
+bool isMp3Stream(const uint8_t* data, size_t size, std::string* why);
+
 // The lag between a sound in the encoder's input and the same sound in the decoded stream, in
 // samples, with the header frame counted: measured by encoding and decoding a click.
 int measureCodecDelay();

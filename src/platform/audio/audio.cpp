@@ -185,6 +185,17 @@ bool audioAdvanceTo(uint32_t position) {
     return steppedAdvanceTo(position);
 }
 
+uint32_t audioMeasureLength(const void* data, uint32_t length) {
+    if (data == nullptr || length == 0) return audioInvalid;
+    PcmDecoder decoder{};
+    int32_t error = audioErrorNone;
+    if (!openDecoder(&decoder, static_cast<const uint8_t*>(data), length, &error)) return audioInvalid;
+    // openDecoder refuses a length beyond the 32-bit positions.
+    const uint32_t bytes = static_cast<uint32_t>(decoder.length);
+    closeDecoder(&decoder);
+    return bytes;
+}
+
 void audioStreamFree(AudioStream stream) {
     if (!live(stream)) return;
     state.ops->detach();

@@ -114,6 +114,14 @@ bool audioChannelSetPosition(AudioStream stream, uint32_t position);
 
 // Host calls, outside what the show itself uses.
 
+// The length audioStreamGetLength would report for a stream over these bytes, without any output
+// or stream: for checking a position before the show starts. audioInvalid when they do not decode.
+uint32_t audioMeasureLength(const void* data, uint32_t length);
+
+// The wall clock reads this source (microseconds that never go back) instead of the monotonic
+// clock: a test host runs the music on a virtual clock with it. Null brings the real clock back.
+void audioSetWallClockSource(uint64_t (*microseconds)());
+
 // The decoded sound at [position, position + bytes) whatever the play position: sample-exact and
 // the same bytes playback produces there, silence past the end. For writing the music as the
 // audio track of a capture. Returns bytes, or audioInvalid on a bad handle.

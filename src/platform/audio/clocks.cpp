@@ -7,6 +7,12 @@ namespace {
 
 bool openSilent(std::string*, int32_t*) { return true; }
 
+uint64_t (*wallSource)() = nullptr;
+
+int64_t wallNanoseconds() {
+    return wallSource != nullptr ? static_cast<int64_t>(wallSource() * 1000u) : monotonicNanoseconds();
+}
+
 struct WallClock {
     uint64_t length;
     uint64_t base;   // position when the clock last (re)started
@@ -25,7 +31,7 @@ bool wallRunning() { return wall.started && wall.playing; }
 void wallStart() {
     if (wall.started) return;
     wall.started = true;
-    wall.since = monotonicNanoseconds();
+    wall.since = wallNanoseconds();
 }
 
 bool wallAttach(const PcmDecoder* decoder, int32_t*) {
@@ -44,7 +50,7 @@ void wallDetach() {
 
 uint64_t wallPosition() {
     if (!wallRunning()) return wall.base;
-    const int64_t elapsed = std::max<int64_t>(0, monotonicNanoseconds() - wall.since);
+    const int64_t elapsed = std::max<int64_t>(0, wallNanoseconds() - wall.since);
     // Whole sample frames elapsed; 64 bits hold over a day of them.
     const uint64_t frames = static_cast<uint64_t>(elapsed) * sampleFramesPerSecond / 1000000000u;
     return std::min(wall.length, wall.base + frames * bytesPerSampleFrame);
@@ -53,12 +59,12 @@ uint64_t wallPosition() {
 void wallPlay() {
     if (wall.playing) return;
     wall.playing = true;
-    wall.since = monotonicNanoseconds();
+    wall.since = wallNanoseconds();
 }
 
 void wallSeek(uint64_t position) {
     wall.base = position;
-    wall.since = monotonicNanoseconds();
+    wall.since = wallNanoseconds();
 }
 
 struct SteppedClock {
@@ -106,3 +112,5 @@ bool steppedAdvanceTo(uint64_t position) {
 }
 
 uint64_t steppedPosition() { return stepped.position; }
+
+void audioSetWallClockSource(uint64_t (*microseconds)()) { wallSource = microseconds; }

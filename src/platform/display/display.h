@@ -1,6 +1,6 @@
 // The display the TrueColor layer shows the show on: a selector with two buttons, the show's screen
 // (a window that shows 32-bit frames, or the whole screen with a lockable surface in one mode), the
-// input as typed events, a millisecond clock, a message box. Each implementation is one table of
+// input as typed events, a microsecond clock with a sleep to a moment on it, a message box. Each implementation is one table of
 // operations; the layer is given one before it opens.
 //
 // Implementations: sdlDisplay() (real windows), headlessDisplay() (no window; every frame goes to a
@@ -27,6 +27,7 @@ constexpr int32_t keyUp = 38;
 constexpr int32_t keyRight = 39;
 constexpr int32_t keyDown = 40;
 constexpr int32_t keyF1 = 112;  // F1 to F12 follow each other
+constexpr int32_t keyF11 = keyF1 + 10;
 
 // Modifiers held with a key.
 constexpr uint32_t modifierShift = 1;
@@ -46,6 +47,8 @@ enum class DisplayEventType {
     mouse,      // moved, or a button went down or up: `x`, `y`, `clientWidth`, `clientHeight`, `buttons`
     choice,     // a selector button was chosen: `choice`
     close,      // the user closed the selector or the show's window
+    hidden,     // the show's window was minimised or hidden: nobody sees what it shows
+    shown,      // it is seen again
 };
 
 struct DisplayEvent {
@@ -53,6 +56,7 @@ struct DisplayEvent {
     int32_t character = 0;
     int32_t key = 0;
     uint32_t modifiers = 0;
+    bool repeat = false;  // keyDown: made by the key being held, not by a press
     int32_t x = 0;  // client pixels from the top-left; outside the client area when the pointer is
     int32_t y = 0;
     int32_t clientWidth = 0;
@@ -112,8 +116,11 @@ struct Display {
     // Connects; null when the display can be used, else a one-line reason. `info` says what it can do.
     const char* (*start)(DisplayInfo* info);
     // Shows the selector: the caption, and the buttons "Fullscreen mode" and "Windowed mode", the one
-    // given drawn as the default. A press comes back as a choice event, closing it as a close event.
+    // given drawn as the default and holding the keyboard focus. A press comes back as a choice
+    // event, closing it as a close event; keys come as they are, for the layer to act on.
     void (*openSelector)(const char* caption, DisplayChoice defaultChoice);
+    // Draws the keyboard focus on the selector's button for this choice.
+    void (*focusSelector)(DisplayChoice focus);
     // The caption of the selector or of the show's window, whichever is up.
     void (*setCaption)(const char* text);
     // Replaces the selector, or a screen opened before, by the show's screen; false when it cannot be
@@ -125,10 +132,15 @@ struct Display {
     void (*unlockScreen)();
     // Shows a frame in the window: width x height pixels 0x00RRGGBB, rows width pixels apart.
     void (*presentFrame)(const uint32_t* pixels, int32_t width, int32_t height);
-    // Takes the next event into `event`; false when there is none. Never waits.
+    // From now on the shows of the open screen wait for the display's refresh (on) or not. Returns
+    // the refresh rate in frames a second once shows were seen to wait for it; 0 when they do not
+    // (vsync off, or a display without a refresh to wait for).
+    int32_t (*setVsync)(bool on);
+    // Takes the next event into `event`; false when there is none. Never waits. A close is taken
+    // before any input that came ahead of it.
     bool (*pollEvent)(DisplayEvent* event);
-    uint32_t (*now)();  // milliseconds; only differences mean anything
-    void (*sleep)(uint32_t milliseconds);
+    uint64_t (*now)();  // microseconds on a clock that never goes back; only differences mean anything
+    void (*sleepUntil)(uint64_t microseconds);  // returns once now() has reached that moment
     void (*messageBox)(const char* text, const char* caption);  // returns when dismissed
     // Takes the selector or the show's screen away and shows the cursor again.
     void (*close)();
@@ -141,7 +153,7 @@ struct Display {
 const Display& sdlDisplay();
 
 // No window at all. The selector is answered at once with "Windowed mode"; every presented frame
-// goes to the sink; pauses only move a virtual clock; there is no fullscreen.
+// goes to the sink; pauses only move a virtual clock; there is no fullscreen and no vsync.
 const Display& headlessDisplay();
 
 // Called for each frame the window shows: its pixels (0x00RRGGBB, rows width pixels apart), and

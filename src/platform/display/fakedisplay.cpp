@@ -28,7 +28,21 @@ void openSelector(const char* caption, DisplayChoice defaultChoice) {
     fake.captions.emplace_back(caption);
 }
 
+void focusSelector(DisplayChoice focus) { fake.focus.push_back(focus); }
+
 void setCaption(const char* text) { fake.captions.emplace_back(text); }
+
+// A frame reaching the screen: it takes its cost, then with vsync waits for the next refresh.
+void show() {
+    fake.now += fake.showCost;
+    if (fake.vsync && fake.vsyncWaits) {
+        // Refresh n comes at n / rate seconds, to the microsecond after it.
+        const uint64_t rate = static_cast<uint64_t>(fake.refreshRate);
+        const uint64_t next = fake.now * rate / 1000000 + 1;
+        fake.now = (next * 1000000 + rate - 1) / rate;
+    }
+    fake.presentTimes.push_back(fake.now);
+}
 
 bool openScreen(const ScreenRequest& request, ScreenFormat* format) {
     if (request.fullscreen ? fake.fullscreenRefused : fake.windowRefused) return false;
@@ -64,6 +78,7 @@ LockResult lockScreen(ScreenLock* lock) {
 void unlockScreen() {
     fake.locked = false;
     ++fake.unlocks;
+    show();
 }
 
 void presentFrame(const uint32_t* pixels, int32_t width, int32_t height) {
@@ -71,18 +86,34 @@ void presentFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     fake.frameWidth = width;
     fake.frameHeight = height;
     ++fake.framesShown;
+    show();
+}
+
+int32_t setVsync(bool on) {
+    fake.vsync = on && fake.refreshRate > 0;
+    return fake.vsync ? fake.refreshRate : 0;
 }
 
 bool pollEvent(DisplayEvent* event) {
     if (fake.events.empty() || fake.events.front().atTime > fake.now) return false;
-    *event = fake.events.front().event;
-    fake.events.pop_front();
+    // A close due now goes before the input due with it.
+    auto next = fake.events.begin();
+    for (auto at = next; at != fake.events.end() && at->atTime <= fake.now; ++at) {
+        if (at->event.type == DisplayEventType::close) {
+            next = at;
+            break;
+        }
+    }
+    *event = next->event;
+    fake.events.erase(next);
     return true;
 }
 
-uint32_t now() { return fake.now; }
+uint64_t now() { return fake.now; }
 
-void sleepFor(uint32_t milliseconds) { fake.now += milliseconds; }
+void sleepUntil(uint64_t microseconds) {
+    if (microseconds > fake.now) fake.now = microseconds;
+}
 
 void messageBox(const char* text, const char* caption) {
     fake.messageBoxes.push_back(std::string(caption) + ": " + text);
@@ -97,14 +128,16 @@ const Display scriptedTable = {
     .name = "scripted",
     .start = start,
     .openSelector = openSelector,
+    .focusSelector = focusSelector,
     .setCaption = setCaption,
     .openScreen = openScreen,
     .lockScreen = lockScreen,
     .unlockScreen = unlockScreen,
     .presentFrame = presentFrame,
+    .setVsync = setVsync,
     .pollEvent = pollEvent,
     .now = now,
-    .sleep = sleepFor,
+    .sleepUntil = sleepUntil,
     .messageBox = messageBox,
     .close = close,
 };
@@ -113,24 +146,40 @@ const Display scriptedTable = {
 
 const Display& scriptedDisplay() { return scriptedTable; }
 
-void fakeQueue(DisplayEvent event, uint32_t atTime) { fake.events.push_back({atTime, event}); }
+void fakeQueue(DisplayEvent event, uint64_t atTime) { fake.events.push_back({atTime, event}); }
 
-void fakeQueueCharacter(int character, uint32_t atTime) {
+void fakeQueueCharacter(int character, uint64_t atTime) {
     DisplayEvent e;
     e.type = DisplayEventType::character;
     e.character = character;
     fakeQueue(e, atTime);
 }
 
-void fakeQueueChoice(DisplayChoice choice, uint32_t atTime) {
+void fakeQueueKey(int32_t key, uint32_t modifiers, uint64_t atTime) {
+    DisplayEvent e;
+    e.type = DisplayEventType::keyDown;
+    e.key = key;
+    e.modifiers = modifiers;
+    fakeQueue(e, atTime);
+    e.type = DisplayEventType::keyUp;
+    fakeQueue(e, atTime);
+}
+
+void fakeQueueChoice(DisplayChoice choice, uint64_t atTime) {
     DisplayEvent e;
     e.type = DisplayEventType::choice;
     e.choice = choice;
     fakeQueue(e, atTime);
 }
 
-void fakeQueueClose(uint32_t atTime) {
+void fakeQueueClose(uint64_t atTime) {
     DisplayEvent e;
     e.type = DisplayEventType::close;
+    fakeQueue(e, atTime);
+}
+
+void fakeQueueVisibility(bool shown, uint64_t atTime) {
+    DisplayEvent e;
+    e.type = shown ? DisplayEventType::shown : DisplayEventType::hidden;
     fakeQueue(e, atTime);
 }

@@ -12,7 +12,7 @@
 #include "display.h"
 
 struct FakeEvent {
-    uint32_t atTime = 0;  // taken only once the fake clock has reached this
+    uint64_t atTime = 0;  // taken only once the fake clock (microseconds) has reached this
     DisplayEvent event;
 };
 
@@ -30,9 +30,15 @@ struct FakeDisplay {
     ScreenMode givenMode;  // when set, the surface comes in this mode whatever was asked
     std::deque<LockResult> lockResults;  // successive lock results; locked once used up
     std::deque<FakeEvent> events;
+    int32_t refreshRate = 0;  // nonzero: vsync can be had at this rate
+    bool vsyncWaits = true;  // false: vsync is granted but shows do not wait (a virtual server)
+    uint64_t showCost = 0;  // microseconds each present takes (the fake clock moves on by it)
 
     // Observed.
-    uint32_t now = 1000;
+    uint64_t now = 1000000;  // the clock, in microseconds
+    std::vector<DisplayChoice> focus;  // every focus drawn on the selector
+    bool vsync = false;
+    std::vector<uint64_t> presentTimes;  // the clock at each frame shown, window or fullscreen
     std::vector<std::string> captions;  // every caption set, the selector's first
     bool selectorShown = false;
     DisplayChoice selectorDefault = DisplayChoice::fullscreen;
@@ -55,8 +61,10 @@ extern FakeDisplay fakeDisplay;
 
 const Display& scriptedDisplay();
 
-// Queues an event taken once the fake clock reaches `atTime`.
-void fakeQueue(DisplayEvent event, uint32_t atTime = 0);
-void fakeQueueCharacter(int character, uint32_t atTime = 0);
-void fakeQueueChoice(DisplayChoice choice, uint32_t atTime = 0);
-void fakeQueueClose(uint32_t atTime = 0);
+// Queues an event taken once the fake clock reaches `atTime` (microseconds).
+void fakeQueue(DisplayEvent event, uint64_t atTime = 0);
+void fakeQueueCharacter(int character, uint64_t atTime = 0);
+void fakeQueueKey(int32_t key, uint32_t modifiers = 0, uint64_t atTime = 0);  // down, then up
+void fakeQueueChoice(DisplayChoice choice, uint64_t atTime = 0);
+void fakeQueueClose(uint64_t atTime = 0);
+void fakeQueueVisibility(bool shown, uint64_t atTime = 0);

@@ -20,7 +20,7 @@ struct HeadlessState {
     HeadlessFrameSink sink = nullptr;
     void* sinkContext = nullptr;
     uint64_t frameCount = 0;
-    uint32_t clock = 0;
+    uint64_t clock = 0;  // microseconds
 };
 
 HeadlessState headless;
@@ -32,6 +32,8 @@ const char* start(DisplayInfo* info) {
 }
 
 void openSelector(const char*, DisplayChoice) { headless.selectorOpen = true; }
+
+void focusSelector(DisplayChoice) {}
 
 void setCaption(const char*) {}
 
@@ -53,6 +55,8 @@ void presentFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     ++headless.frameCount;
 }
 
+int32_t setVsync(bool) { return 0; }
+
 bool pollEvent(DisplayEvent* event) {
     if (headless.selectorOpen) {
         headless.selectorOpen = false;
@@ -62,8 +66,16 @@ bool pollEvent(DisplayEvent* event) {
         return true;
     }
     if (headless.script.empty() || headless.script.front().frameNumber > headless.frameCount) return false;
-    const ScriptedInput input = headless.script.front();
-    headless.script.pop_front();
+    // A close due now goes before the input due with it.
+    auto next = headless.script.begin();
+    for (auto at = next; at != headless.script.end() && at->frameNumber <= headless.frameCount; ++at) {
+        if (at->close) {
+            next = at;
+            break;
+        }
+    }
+    const ScriptedInput input = *next;
+    headless.script.erase(next);
     *event = DisplayEvent{};
     if (input.close) {
         event->type = DisplayEventType::close;
@@ -74,9 +86,11 @@ bool pollEvent(DisplayEvent* event) {
     return true;
 }
 
-uint32_t now() { return headless.clock; }
+uint64_t now() { return headless.clock; }
 
-void sleepFor(uint32_t milliseconds) { headless.clock += milliseconds; }
+void sleepUntil(uint64_t microseconds) {
+    if (microseconds > headless.clock) headless.clock = microseconds;
+}
 
 // The layer writes the box's line to standard error itself; there is nobody to dismiss a box.
 void messageBox(const char*, const char*) {}
@@ -90,14 +104,16 @@ const Display headlessTable = {
     .name = "headless",
     .start = start,
     .openSelector = openSelector,
+    .focusSelector = focusSelector,
     .setCaption = setCaption,
     .openScreen = openScreen,
     .lockScreen = lockScreen,
     .unlockScreen = unlockScreen,
     .presentFrame = presentFrame,
+    .setVsync = setVsync,
     .pollEvent = pollEvent,
     .now = now,
-    .sleep = sleepFor,
+    .sleepUntil = sleepUntil,
     .messageBox = messageBox,
     .close = close,
 };

@@ -4,8 +4,10 @@
 // texture in the mode's format, drawn at the largest whole multiple that fits, centred in black.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr const char* windowClass = "glowpane";
+constexpr const char* windowClass = "ombix";
 constexpr const char* fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int fontSize = 12;
 
@@ -40,10 +42,12 @@ struct SdlState {
     bool started = false;
     std::string error;
     TTF_Font* font = nullptr;
+    std::string caption;  // the last one set, also before there is a window to show it
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     Showing showing = Showing::nothing;
     int defaultButton = 0;
+    int focusButton = 0;  // the button the keyboard is on
     int pressedButton = -1;  // held down with the left button
     SDL_Texture* labels[2] = {};
     SDL_Texture* frame = nullptr;  // the window path's last frame
@@ -71,6 +75,23 @@ void fill(int x, int y, int w, int h, uint32_t rgb) {
 
 SDL_Rect buttonRect(int button) { return {button * buttonWidth, 0, buttonWidth, buttonHeight}; }
 
+// The keyboard focus: a dotted rectangle just inside the button's edges, every other pixel dark.
+void drawFocus(const SDL_Rect& button) {
+    const int left = button.x + 3;
+    const int top = button.y + 3;
+    const int right = button.x + button.w - 4;
+    const int bottom = button.y + button.h - 4;
+    setColour(frameColour);
+    for (int x = left; x <= right; x += 2) {
+        SDL_RenderDrawPoint(sdl.renderer, x, top);
+        SDL_RenderDrawPoint(sdl.renderer, x, bottom);
+    }
+    for (int y = top; y <= bottom; y += 2) {
+        SDL_RenderDrawPoint(sdl.renderer, left, y);
+        SDL_RenderDrawPoint(sdl.renderer, right, y);
+    }
+}
+
 void drawButton(int button) {
     const SDL_Rect r = buttonRect(button);
     const bool pressed = button == sdl.pressedButton;
@@ -94,6 +115,7 @@ void drawButton(int button) {
         fill(x + 1, y + 1, w - 2, h - 2, shadowColour);
         fill(x + 1, y + 1, w - 3, h - 3, menuColour);
     }
+    if (button == sdl.focusButton) drawFocus(r);
     // Without the font the buttons are drawn without their labels; the selector still works.
     if (sdl.font != nullptr && sdl.labels[button] == nullptr) {
         if (SDL_Surface* text = TTF_RenderUTF8_Blended(sdl.font, buttonTexts[button], SDL_Color{0, 0, 0, 255})) {
@@ -191,6 +213,38 @@ void listModes(DisplayInfo* info) {
     }
 }
 
+bool isSet(const char* value) { return value != nullptr && value[0] != '\0'; }
+
+// The video drivers for the display servers the environment names, in SDL's own order of
+// preference, and those names for a message ("DISPLAY=:0"). Only these are tried: SDL would
+// otherwise probe every driver it has, each printing its own complaint, and end on an invisible one
+// that shows the show to nobody. A user who names a driver in SDL_VIDEODRIVER gets that one.
+bool pickVideoDrivers(std::string* servers) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (isSet(asked)) {
+        *servers = std::string("SDL_VIDEODRIVER=") + asked;
+        return true;
+    }
+    std::string drivers;
+    for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* value = SDL_getenv(variable);
+        if (!isSet(value)) continue;
+        if (!servers->empty()) *servers += " or ";
+        *servers += std::string(variable) + "=" + value;
+        // A Wayland display that is not a path lives in XDG_RUNTIME_DIR; without it the Wayland
+        // library can only complain.
+        if (SDL_strcmp(driver, "wayland") == 0 && value[0] != '/' && !isSet(SDL_getenv("XDG_RUNTIME_DIR"))) {
+            *servers += " without XDG_RUNTIME_DIR";
+            continue;
+        }
+        if (!drivers.empty()) drivers += ",";
+        drivers += driver;
+    }
+    if (drivers.empty()) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
+
 const char* start(DisplayInfo* info) {
     *info = DisplayInfo{};
     if (!sdl.started) {
@@ -199,21 +253,19 @@ const char* start(DisplayInfo* info) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // The class names the windows on the desktop; SDL reads it when the video starts.
-        setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            sdl.error = SDL_GetError();
-            if (sdl.error.empty()) sdl.error = "no video device";
-            SDL_Quit();
+        // The class names the windows on the desktop (and finds the desktop file's icon); SDL reads
+        // it when the video starts.
+        setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass, 0);
+        std::string servers;
+        if (!pickVideoDrivers(&servers)) {
+            sdl.error = servers.empty() ? "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set"
+                                        : "no display found: " + servers;
             return sdl.error.c_str();
         }
-        // With no display server SDL falls back to its invisible drivers, and the show would play to
-        // nobody; only a user who names one of them gets it.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-        if (driver != nullptr && (asked == nullptr || asked[0] == '\0') &&
-            (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-            sdl.error = "no display found (DISPLAY and WAYLAND_DISPLAY are not set)";
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            const std::string reason = SDL_GetError();
+            sdl.error = servers + " (SDL says: " + (reason.empty() ? "no video device" : reason) + ")";
             SDL_Quit();
             return sdl.error.c_str();
         }
@@ -248,11 +300,15 @@ void placeAtTopLeft() {
     SDL_SetWindowPosition(sdl.window, left, top);
 }
 
+int buttonOf(DisplayChoice choice) { return choice == DisplayChoice::fullscreen ? 0 : 1; }
+
 void openSelector(const char* caption, DisplayChoice defaultChoice) {
     if (!ensureWindow(caption)) return;
     sdl.showing = Showing::selector;
-    sdl.defaultButton = defaultChoice == DisplayChoice::fullscreen ? 0 : 1;
+    sdl.defaultButton = buttonOf(defaultChoice);
+    sdl.focusButton = sdl.defaultButton;
     sdl.pressedButton = -1;
+    sdl.caption = caption;
     SDL_SetWindowTitle(sdl.window, caption);
     SDL_SetWindowResizable(sdl.window, SDL_FALSE);
     SDL_SetWindowSize(sdl.window, 2 * buttonWidth, buttonHeight);
@@ -262,7 +318,13 @@ void openSelector(const char* caption, DisplayChoice defaultChoice) {
     paint();
 }
 
+void focusSelector(DisplayChoice focus) {
+    sdl.focusButton = buttonOf(focus);
+    if (sdl.showing == Showing::selector) paint();
+}
+
 void setCaption(const char* text) {
+    sdl.caption = text;
     if (sdl.window != nullptr) SDL_SetWindowTitle(sdl.window, text);
 }
 
@@ -309,7 +371,7 @@ bool openScreen(const ScreenRequest& request, ScreenFormat* format) {
         SDL_DestroyRenderer(sdl.renderer);
         sdl.renderer = nullptr;
     }
-    if (!ensureWindow("")) return false;
+    if (!ensureWindow(sdl.caption.c_str())) return false;
     if (request.fullscreen) {
         if (!openFullscreen(request.mode, format)) return false;
     } else {
@@ -444,12 +506,19 @@ int32_t buttonsOf(uint32_t state) {
            ((state & SDL_BUTTON_MMASK) != 0 ? mouseMiddle : 0);
 }
 
+// Moves with the same buttons held make one event: only the last position counts, and the show
+// takes a couple of events a frame while a mouse reports hundreds a second.
 void queueMouse(int x, int y) {
     DisplayEvent e = eventOf(DisplayEventType::mouse);
     e.x = x;
     e.y = y;
     SDL_GetWindowSize(sdl.window, &e.clientWidth, &e.clientHeight);
     e.buttons = buttonsOf(SDL_GetMouseState(nullptr, nullptr));
+    if (!sdl.pending.empty() && sdl.pending.back().type == DisplayEventType::mouse &&
+        sdl.pending.back().buttons == e.buttons) {
+        sdl.pending.back() = e;
+        return;
+    }
     sdl.pending.push_back(e);
 }
 
@@ -486,8 +555,17 @@ void translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_WINDOWEVENT:
             if (!ours || e.window.windowID != SDL_GetWindowID(sdl.window)) return;
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) sdl.pending.push_back(eventOf(DisplayEventType::close));
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) paint();
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: sdl.pending.push_back(eventOf(DisplayEventType::close)); break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: sdl.pending.push_back(eventOf(DisplayEventType::hidden)); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN: sdl.pending.push_back(eventOf(DisplayEventType::shown)); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: paint(); break;
+                default: break;
+            }
             return;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -496,9 +574,11 @@ void translate(const SDL_Event& e) {
             DisplayEvent k = eventOf(e.type == SDL_KEYDOWN ? DisplayEventType::keyDown : DisplayEventType::keyUp);
             k.key = key;
             k.modifiers = modifiersOf(e.key.keysym.mod);
+            k.repeat = e.key.repeat != 0;
             sdl.pending.push_back(k);
-            // The keys that type a control character but make no text.
-            if (e.type == SDL_KEYDOWN &&
+            // The keys that type a control character but make no text; with Alt held they are
+            // commands (Alt+Enter), not typing.
+            if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_ALT) == 0 &&
                 (key == keyBackspace || key == keyTab || key == keyReturn || key == keyEscape)) {
                 queueCharacter(key);
             }
@@ -520,18 +600,59 @@ void translate(const SDL_Event& e) {
     }
 }
 
+// Everything SDL has is translated at once, so that moves are merged and a close is seen at the
+// next look whatever came before it.
 bool pollEvent(DisplayEvent* event) {
     SDL_Event e;
-    while (sdl.pending.empty() && SDL_PollEvent(&e) != 0) translate(e);
+    while (SDL_PollEvent(&e) != 0) translate(e);
     if (sdl.pending.empty()) return false;
-    *event = sdl.pending.front();
-    sdl.pending.pop_front();
+    auto next = std::find_if(sdl.pending.begin(), sdl.pending.end(),
+                             [](const DisplayEvent& p) { return p.type == DisplayEventType::close; });
+    if (next == sdl.pending.end()) next = sdl.pending.begin();
+    *event = *next;
+    sdl.pending.erase(next);
     return true;
 }
 
-uint32_t now() { return SDL_GetTicks(); }
+uint64_t now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
 
-void sleepFor(uint32_t milliseconds) { SDL_Delay(milliseconds); }
+// An absolute sleep on the same clock: waking late never shifts the moments that follow.
+void sleepUntil(uint64_t microseconds) {
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(microseconds / 1000000u);
+    t.tv_nsec = static_cast<long>(microseconds % 1000000u) * 1000;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+// Vsync only where the display names its refresh rate, and only once presents were seen to wait
+// for it: a virtual server or a software renderer may take the request and never wait.
+int32_t setVsync(bool on) {
+    if (sdl.renderer == nullptr || sdl.window == nullptr) return 0;
+    SDL_DisplayMode mode;
+    const int screen = SDL_GetWindowDisplayIndex(sdl.window);
+    const bool known = screen >= 0 && SDL_GetCurrentDisplayMode(screen, &mode) == 0 && mode.refresh_rate > 0;
+    if (!on || !known || SDL_RenderSetVSync(sdl.renderer, 1) != 0) {
+        SDL_RenderSetVSync(sdl.renderer, 0);
+        return 0;
+    }
+    constexpr int probes = 8;
+    paint();
+    const uint64_t first = now();
+    for (int i = 1; i < probes; ++i) paint();
+    const uint64_t waited = now() - first;
+    // Seven refresh periods would take 7,000,000 / rate microseconds; seventy per cent of that is
+    // more than any present that does not wait.
+    if (waited * static_cast<uint64_t>(mode.refresh_rate) * 10 < (probes - 1) * 1000000u * 7u) {
+        SDL_RenderSetVSync(sdl.renderer, 0);
+        return 0;
+    }
+    return mode.refresh_rate;
+}
 
 void messageBox(const char* text, const char* caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
@@ -552,14 +673,16 @@ const Display sdlTable = {
     .name = "sdl",
     .start = start,
     .openSelector = openSelector,
+    .focusSelector = focusSelector,
     .setCaption = setCaption,
     .openScreen = openScreen,
     .lockScreen = lockScreen,
     .unlockScreen = unlockScreen,
     .presentFrame = presentFrame,
+    .setVsync = setVsync,
     .pollEvent = pollEvent,
     .now = now,
-    .sleep = sleepFor,
+    .sleepUntil = sleepUntil,
     .messageBox = messageBox,
     .close = close,
 };

@@ -1,0 +1,179 @@
+#include "player.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio.h"
+#include "audiostep.h"
+
+namespace {
+
+constexpr int32_t highestFrameRate = 1000;
+
+enum OptionCode : int {
+    optionHelp = 'h',
+    optionVersion = 256,
+    optionWindowed,
+    optionFullscreen,
+    optionDepth,
+    optionFps,
+    optionUncapped,
+    optionStart,
+    optionMute,
+};
+
+const option longOptions[] = {
+    {"help", no_argument, nullptr, optionHelp},
+    {"version", no_argument, nullptr, optionVersion},
+    {"windowed", no_argument, nullptr, optionWindowed},
+    {"fullscreen", no_argument, nullptr, optionFullscreen},
+    {"depth", required_argument, nullptr, optionDepth},
+    {"fps", required_argument, nullptr, optionFps},
+    {"uncapped", no_argument, nullptr, optionUncapped},
+    {"start", required_argument, nullptr, optionStart},
+    {"mute", no_argument, nullptr, optionMute},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string optionName(int code) {
+    for (const option& o : longOptions) {
+        if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+    }
+    return std::string("-") + static_cast<char>(code);
+}
+
+bool parseWhole(const char* text, int32_t low, int32_t high, int32_t* value) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+    *value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parseSeconds(const char* text, double* value) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(v) || v < 0.0) return false;
+    *value = v;
+    return true;
+}
+
+PlayerAction usageError(std::string* message, const std::string& text) {
+    *message = text;
+    return PlayerAction::usageError;
+}
+
+}  // namespace
+
+PlayerAction parsePlayerArgs(int argc, char** argv, PlayerOptions* options, std::string* message) {
+    PlayerOptions o;
+    bool help = false;
+    bool version = false;
+    bool fps = false;
+    bool uncapped = false;
+    bool windowed = false;
+    bool fullscreen = false;
+    // Our own messages, and a fresh scan each call (glibc starts over when optind is 0).
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int code = getopt_long(argc, argv, ":h", longOptions, nullptr);
+        if (code == -1) break;
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (code) {
+            case optionHelp: help = true; break;
+            case optionVersion: version = true; break;
+            case optionWindowed: windowed = true; break;
+            case optionFullscreen: fullscreen = true; break;
+            case optionUncapped: uncapped = true; break;
+            case optionMute: o.mute = true; break;
+            case optionDepth:
+                if (value != "16" && value != "32") {
+                    return usageError(message, "--depth takes 32 or 16 bits per pixel, not '" + value + "'");
+                }
+                o.depth = value == "16" ? 16 : 32;
+                break;
+            case optionFps:
+                if (!parseWhole(optarg, 1, highestFrameRate, &o.frameRate)) {
+                    return usageError(message, "--fps takes a whole number of frames a second from 1 to " +
+                                                   std::to_string(highestFrameRate) + ", not '" + value + "'");
+                }
+                fps = true;
+                break;
+            case optionStart:
+                if (!parseSeconds(optarg, &o.start)) {
+                    return usageError(message, "--start takes a time in seconds, not '" + value + "'");
+                }
+                break;
+            case ':': return usageError(message, optionName(optopt) + " needs a value");
+            default: {
+                // A long option as it was written (--help=yes included), a short one by its letter.
+                const std::string written = argv[optind - 1];
+                const bool isLong = written.rfind("--", 0) == 0;
+                return usageError(message, "unrecognised option '" +
+                                               (isLong ? written : std::string("-") + static_cast<char>(optopt)) +
+                                               "'");
+            }
+        }
+    }
+    if (optind < argc) return usageError(message, std::string("unexpected argument '") + argv[optind] + "'");
+    if (help) return PlayerAction::help;
+    if (version) return PlayerAction::version;
+    if (windowed && fullscreen) return usageError(message, "--windowed and --fullscreen exclude each other");
+    if (fps && uncapped) return usageError(message, "--fps and --uncapped exclude each other");
+    if (windowed && o.depth != 0) {
+        return usageError(message, "--depth is the fullscreen depth; a window always shows 32-bit frames");
+    }
+    if (windowed || fullscreen) o.windowed = windowed ? 1 : 0;
+    if (uncapped) o.frameRate = tcFrameRateUncapped;
+    *options = o;
+    return PlayerAction::play;
+}
+
+bool checkStart(double start, uint32_t musicLength, std::string* message) {
+    const double end = static_cast<double>(musicLength) / audioBytesPerSecond;
+    if (musicLength != audioInvalid && start < end) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, "--start %g lies beyond the end of the music (%.1f s)", start, end);
+    *message = text;
+    return false;
+}
+
+std::string playerUsage() {
+    return "usage: ombix [options]\n"
+           "Plays the show: nine minutes of music with the pictures rendered in step with it. Without\n"
+           "options a small window offers fullscreen or a window; fullscreen is taken after six seconds.\n"
+           "\n"
+           "  --windowed           play in a window, without the selector\n"
+           "  --fullscreen         play fullscreen, without the selector\n"
+           "  --depth 32|16        bits per pixel of the fullscreen screen (16: the 5:6:5 conversion)\n"
+           "  --fps N              show N frames a second (1 to 1000); by default the display's refresh\n"
+           "                       rate where presents can wait for it, else 60\n"
+           "  --uncapped           no frame limiter: as many frames a second as the machine makes\n"
+           "  --start SECONDS      start the music SECONDS in; the scenes catch up one per frame and the\n"
+           "                       freezes and tile flashes before it are skipped, so the picture differs\n"
+           "                       from a run from the start: only a capture from 0 (ombix-capture)\n"
+           "                       gives the exact picture of a whole run\n"
+           "  --mute               no sound: the music runs silently on the wall clock\n"
+           "  -h, --help           this text\n"
+           "  --version            the version\n"
+           "\n"
+           "Keys: any key prints the music time; Escape skips to the closing part, where any key ends the\n"
+           "show. Alt+Enter or F11 switch between the window and fullscreen. Closing the window ends the\n"
+           "show.\n";
+}
+
+void applyPlayerOptions(const PlayerOptions& options) {
+    if (options.windowed != -1) tcChooseMode(options.windowed);
+    if (options.depth != 0) tcSetDepth(options.depth);
+    tcSetFrameRate(options.frameRate);
+    if (options.mute) audioSelectBackend(AudioBackend::wallClock);
+    const uint32_t position = static_cast<uint32_t>(options.start * audioBytesPerSecond);
+    setMusicStart(position / audioBytesPerFrame * audioBytesPerFrame);
+}

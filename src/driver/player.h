@@ -1,0 +1,30 @@
+// The ombix program's command line: what the viewer asked for, checked before any window opens,
+// and applied to the layer, the audio clock and the music's start.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "truecolor.h"
+
+struct PlayerOptions {
+    int32_t windowed = -1;  // -1: the selector decides; 0: fullscreen; 1: a window
+    int32_t depth = 0;  // the fullscreen screen's bits per pixel; 0: the mode table's order
+    int32_t frameRate = tcFrameRateDisplay;
+    double start = 0.0;  // seconds into the music
+    bool mute = false;  // the silent wall clock instead of the sound card
+};
+
+enum class PlayerAction { play, help, version, usageError };
+
+// The arguments as main has them. On usageError `message` is the one line that says what is wrong.
+PlayerAction parsePlayerArgs(int argc, char** argv, PlayerOptions* options, std::string* message);
+
+// False with the one line when `start` seconds lie at or beyond the end of music `musicLength`
+// bytes of sound long.
+bool checkStart(double start, uint32_t musicLength, std::string* message);
+
+std::string playerUsage();
+
+// Hands the options to the layer, the audio library and the driver; before runShow.
+void applyPlayerOptions(const PlayerOptions& options);
