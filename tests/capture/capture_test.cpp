@@ -1,6 +1,9 @@
 // ombix-capture: its clock arithmetic in-process, and the program itself end to end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +18,8 @@
 #include "capture.h"
 #include "pngfile.h"
 #include "runprogram.h"
+
+extern char** environ;
 
 namespace {
 
@@ -129,9 +134,6 @@ TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
                                "--still", "--contact-sheet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
-    const Result noEncoder = run({buildDir() + "/ombix-capture", "--out", ::testing::TempDir() + "x.mp4"}, "/nonexistent");
-    EXPECT_EQ(noEncoder.status, 1);
-    EXPECT_NE(noEncoder.err.find("Debian package: ffmpeg"), std::string::npos) << noEncoder.err;
 }
 
 TEST(CaptureProgram, TwoCapturesOfARangeGiveTheSameFrames) {
@@ -276,7 +278,48 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
     EXPECT_EQ(still.pixels, fromVideo.pixels);
 }
 
-// A disk that fills up: every file the capture, and the ffmpeg it starts, writes stops growing at
+// Ctrl-C in the middle of a video capture: the frames encoded so far end up in a complete file
+// under its own name, and the exit status says it was stopped.
+TEST(CaptureProgram, CtrlCLeavesAPlayableVideo) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = scratchDir("interrupt");
+    const std::string video = dir + "/stopped.mp4";
+    const std::string program = buildDir() + "/ombix-capture";
+    std::vector<std::string> args = {program, "--quiet", "--from", "10", "--to", "300", "--out", video};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Stopped once the video has begun to grow, long before its end.
+    const std::string partial = partialPath(video);
+    std::error_code ignored;
+    for (int i = 0; i < 6000 && !(fs::exists(partial) && fs::file_size(partial, ignored) > (64u << 10)); ++i) {
+        usleep(10000);
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(fs::exists(partial));
+    const Result probe = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_frames", "-of", "csv=p=0", video});
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    const int frames = std::atoi(probe.out.c_str());
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 290 * 60);
+    const Result sound = run({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
+                              "-of", "csv=p=0", video});
+    EXPECT_EQ(sound.out, "aac\n");
+}
+
+// A disk that fills up: every file the capture writes stops growing at
 // `bytes`, and a write past that fails (EFBIG, like ENOSPC on a full disk, with SIGXFSZ ignored).
 // Set in this process for the run only; the capture inherits both.
 class FileSizeLimit {
@@ -309,8 +352,7 @@ TEST(CaptureProgram, AFullDiskLeavesOnlyCompleteFilesAndSaysWhich) {
         bool video;
     };
     // No 640 x 480 PNG fits in 256 bytes: the first is cut short. The simple pictures around 20 s
-    // take a few KB as PNGs, but a second of sound alone is 176 KB: with 64 KB a file the video's
-    // intermediate files fill up.
+    // take a few KB as PNGs, but a second of lossless sound alone is over 64 KB: the video fills up.
     const Case cases[] = {{"PNG frames, 256 bytes a file", 256, false},
                           {"PNG frames and video, 64 KB a file", 64 << 10, true}};
     for (const Case& c : cases) {
