@@ -18,6 +18,8 @@
 #include "capture.h"
 #include "pngfile.h"
 #include "runprogram.h"
+#include "shared.h"
+#include "yuv.h"
 
 extern char** environ;
 
@@ -100,6 +102,56 @@ TEST(CaptureClock, FrameRatesAndTimes) {
     EXPECT_EQ(frameAt(1.0, {60, 1}), 60u);
     EXPECT_EQ(frameAt(0.999, {60, 1}), 59u);
     EXPECT_EQ(frameAt(frameTime(599, {60000, 1001}), {60000, 1001}), 599u);
+}
+
+// The video's colour conversion: known colours land on the values of the limited-range BT.601
+// matrix, and every pixel position of a busy frame gets its own luma and its block's chroma (a lane
+// of the vector path out of place shows here).
+TEST(CaptureVideo, FramesConvertToLimitedRangeYuv420) {
+    struct Case {
+        uint32_t colour;
+        int y, u, v;
+    };
+    const Case cases[] = {{0x000000, 16, 128, 128}, {0xFFFFFF, 235, 128, 128}, {0xFF0000, 82, 90, 240},
+                          {0x00FF00, 144, 54, 34},  {0x0000FF, 41, 240, 110},  {0x808080, 126, 128, 128}};
+    const int chromaWidth = frameWidth / 2;
+    std::vector<uint8_t> luma(framePixels);
+    std::vector<uint8_t> u(framePixels / 4);
+    std::vector<uint8_t> v(framePixels / 4);
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> flat(framePixels, c.colour);
+        frameToYuv420(flat.data(), luma.data(), frameWidth, u.data(), v.data(), chromaWidth);
+        EXPECT_EQ(luma[framePixels - 1], c.y) << std::hex << c.colour;
+        EXPECT_EQ(u[0], c.u) << std::hex << c.colour;
+        EXPECT_EQ(v[framePixels / 4 - 1], c.v) << std::hex << c.colour;
+    }
+    std::vector<uint32_t> busy(framePixels);
+    uint32_t seed = 12345;
+    for (uint32_t& p : busy) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed >> 8;
+    }
+    frameToYuv420(busy.data(), luma.data(), frameWidth, u.data(), v.data(), chromaWidth);
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < frameWidth; ++x) {
+            const uint32_t p = busy[static_cast<size_t>(y) * frameWidth + x];
+            const int expected = ((66 * channel(p, 16) + 129 * channel(p, 8) + 25 * channel(p, 0) + 128) >> 8) + 16;
+            ASSERT_EQ(luma[static_cast<size_t>(y) * frameWidth + x], expected) << x << "," << y;
+        }
+    }
+    for (int y = 0; y < frameHeight / 2; ++y) {
+        for (int x = 0; x < chromaWidth; ++x) {
+            int sum[3] = {0, 0, 0};
+            for (const int at : {0, 1, frameWidth, frameWidth + 1}) {
+                const uint32_t p = busy[static_cast<size_t>(2 * y) * frameWidth + 2 * x + at];
+                for (int c = 0; c < 3; ++c) sum[c] += channel(p, 16 - 8 * c);
+            }
+            const size_t at = static_cast<size_t>(y) * chromaWidth + x;
+            ASSERT_EQ(u[at], ((-38 * sum[0] - 74 * sum[1] + 112 * sum[2] + 512) >> 10) + 128) << x << "," << y;
+            ASSERT_EQ(v[at], ((112 * sum[0] - 94 * sum[1] - 18 * sum[2] + 512) >> 10) + 128) << x << "," << y;
+        }
+    }
 }
 
 TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
@@ -276,6 +328,22 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
     ASSERT_TRUE(readPng(dir + "/still_200.500.png", &still));
     ASSERT_TRUE(readPng(frame, &fromVideo));
     EXPECT_EQ(still.pixels, fromVideo.pixels);
+
+    // The H.264 video is lossy, but its colours are the frame's: a wrong matrix, range or chroma
+    // placement shows as a large mean difference on this busy picture.
+    const std::string lossy = dir + "/lossy30.png";
+    ASSERT_EQ(run({"ffmpeg", "-v", "error", "-i", mp4, "-vf", "select=eq(n\\,30)", "-frames:v", "1", lossy}).status, 0);
+    PngImage fromMp4;
+    ASSERT_TRUE(readPng(lossy, &fromMp4));
+    ASSERT_EQ(fromMp4.pixels.size(), still.pixels.size());
+    for (const int shift : {16, 8, 0}) {
+        double difference = 0.0;
+        for (size_t i = 0; i < still.pixels.size(); ++i) {
+            difference += std::abs(static_cast<int>((still.pixels[i] >> shift) & 0xFF) -
+                                   static_cast<int>((fromMp4.pixels[i] >> shift) & 0xFF));
+        }
+        EXPECT_LT(difference / static_cast<double>(still.pixels.size()), 4.0) << "channel at bit " << shift;
+    }
 }
 
 // Ctrl-C in the middle of a video capture: the frames encoded so far end up in a complete file

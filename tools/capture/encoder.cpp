@@ -7,7 +7,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <pthread.h>
@@ -23,6 +22,7 @@ extern "C" {
 
 #include "audio.h"
 #include "shared.h"
+#include "yuv.h"
 
 namespace {
 
@@ -44,7 +44,6 @@ struct Encoder {
     AVStream* audioStream = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
-    SwsContext* scaler = nullptr;  // null when the codec takes the frame's own pixel format
     SwrContext* resampler = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVFrame* picture = nullptr;
@@ -113,10 +112,9 @@ bool encodePicture(const uint32_t* pixels, std::string* error) {
         *error = "out of memory for a picture";
         return false;
     }
-    if (e.scaler != nullptr) {
-        const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(pixels)};
-        const int stride[1] = {frameWidth * static_cast<int>(sizeof(uint32_t))};
-        sws_scale(e.scaler, source, stride, 0, frameHeight, e.picture->data, e.picture->linesize);
+    if (e.picture->format == AV_PIX_FMT_YUV420P) {
+        frameToYuv420(pixels, e.picture->data[0], e.picture->linesize[0], e.picture->data[1], e.picture->data[2],
+                      e.picture->linesize[1]);
     } else {
         for (int y = 0; y < frameHeight; ++y) {
             std::memcpy(e.picture->data[0] + static_cast<ptrdiff_t>(y) * e.picture->linesize[0],
@@ -240,8 +238,6 @@ void release() {
     av_audio_fifo_free(e.fifo);
     e.fifo = nullptr;
     swr_free(&e.resampler);
-    sws_freeContext(e.scaler);
-    e.scaler = nullptr;
     av_frame_free(&e.picture);
     av_frame_free(&e.sound);
     av_packet_free(&e.packet);
@@ -354,16 +350,6 @@ bool openEverything(std::string* error) {
         *error = "out of memory for the encoder";
         return false;
     }
-    if (e.video->pix_fmt != AV_PIX_FMT_BGR0) {
-        // Bicubic, the conversion the ffmpeg program makes by default.
-        e.scaler = sws_getContext(frameWidth, frameHeight, AV_PIX_FMT_BGR0, frameWidth, frameHeight, e.video->pix_fmt,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (e.scaler == nullptr) {
-            *error = "cannot convert pictures for the encoder";
-            return false;
-        }
-    }
-
     const int opened = avio_open(&e.format->pb, e.settings.path.c_str(), AVIO_FLAG_WRITE);
     if (opened < 0) {
         *error = "cannot write " + e.settings.path + ": " + avError(opened);
