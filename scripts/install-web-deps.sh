@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what the browser build (the `web` preset) needs beyond scripts/install-deps.sh: Debian's
+# Emscripten and the acorn module its optimiser needs, Node and npm, what unpacking Debian's source
+# of libmpg123 takes, Chromium for the browser tests, and brotli for measuring the site. Adds a
+# deb-src line for Debian's archive when apt has none, so that the build can fetch that source.
+# Idempotent, and quiet when everything is already there.
+set -euo pipefail
+
+packages=(emscripten node-acorn chromium patch bzip2 xz-utils brotli)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+# The source index: a deb-src twin of every deb entry of apt's sources, when there is none yet.
+updated=false
+if ! apt-cache showsrc mpg123 2>/dev/null | grep '^Package: mpg123' >/dev/null; then
+    list=/etc/apt/sources.list.d/ombix-deb-src
+    # Debian's own entries only: other archives may carry no sources at all.
+    if compgen -G '/etc/apt/sources.list.d/*.sources' >/dev/null; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /Types:[^\n]*deb/ && /URIs:[^\n]*debian/ && !/Types:[^\n]*deb-src/ {
+                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+            /etc/apt/sources.list.d/*.sources | "${sudo[@]}" tee "$list.sources" >/dev/null
+    fi
+    if [[ -f /etc/apt/sources.list ]]; then
+        sed -n '/debian/s/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee "$list.list" >/dev/null
+    fi
+    echo "install-web-deps: added deb-src entries in $list.*" >&2
+    "${sudo[@]}" apt-get update -qq
+    updated=true
+fi
+
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+echo "install-web-deps: installing ${missing[*]}" >&2
+$updated || "${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
