@@ -7,6 +7,7 @@
 //             show waits for the click
 //   show      "Windowed mode" starts the show: the canvas shows the black first scene and then
 //             pictures; a key prints the music time in the console panel, which hides and shows
+//   silent    with an audio context that never starts, the music runs on the wall clock
 //   escape    Escape runs the closing phases to the end message; "Play again" plays again
 //   stepped   the test mode twice: the stepped clock gives the same frame hashes both times; with
 //             --native-harness, the native show harness's frames at the same music positions: at
@@ -88,8 +89,9 @@ async function launch(puppeteer) {
   return { browser, profile };
 }
 
-async function openPage(browser, url) {
+async function openPage(browser, url, beforeLoad) {
   const page = await browser.newPage();
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.setViewport({ width: 1280, height: 800 });
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
@@ -189,6 +191,9 @@ const cases = {
     if (times.length !== 2 || !(times[0] > 0) || !(times[1] > times[0] + 0.5)) {
       fail("the time lines do not follow the music: " + JSON.stringify(times));
     }
+    // The clock was the audio context's.
+    const audio = await page.evaluate(() => window.ombix.lines.filter((l) => l.startsWith("audio:")));
+    if (audio.length) fail("the music did not play through Web Audio: " + audio.join("; "));
     const panel = await page.evaluate(() => document.getElementById("console").innerText);
     if (!panel.includes("time : ")) fail("the console panel does not show the time line");
     await page.click("#console-toggle");
@@ -196,6 +201,33 @@ const cases = {
     await page.click("#console-toggle");
     if (await page.evaluate(() => document.getElementById("console").hidden)) fail("the console does not show again");
     if ((await state(page)) !== "playing") fail("the show stopped after a key");
+    if (page.errors.length) fail(page.errors.join("\n"));
+  },
+
+  // An audio context that never starts: the music runs silently on the wall clock, and says so.
+  async silent(browser, base) {
+    const page = await openPage(browser, base + "/index.html", () => {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        get state() { return "suspended"; }
+        resume() { return new Promise(() => {}); }
+      };
+    });
+    await startWindowed(page);
+    await waitFor(page, "the video to start", () => window.ombix.lines.includes("Starting Video..."));
+    const said = await page.evaluate(() => window.ombix.lines.filter((l) => l.startsWith("audio:")));
+    if (said.length !== 1 || !said[0].includes("wall clock")) fail("no word of the wall clock: " + JSON.stringify(said));
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.keyboard.press("KeyA");
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.keyboard.press("KeyB");
+    await waitFor(page, "two time lines", () => window.ombix.lines.filter((l) => l.startsWith("time : ")).length >= 2,
+                  null, 5000);
+    const times = await page.evaluate(() =>
+      window.ombix.lines.filter((l) => l.startsWith("time : ")).map((l) => Number(l.slice(7))));
+    if (!(times[0] > 0.5) || !(times[1] - times[0] > 1.0 && times[1] - times[0] < 2.5)) {
+      fail("the wall clock does not run in real time: " + JSON.stringify(times));
+    }
     if (page.errors.length) fail(page.errors.join("\n"));
   },
 
@@ -250,7 +282,7 @@ const cases = {
 
   async screenshot(browser, base, options) {
     const file = options.positional[1] || fail("screenshot needs a file");
-    const page = await openPage(browser, base + "/index.html?start=99");
+    const page = await openPage(browser, base + "/index.html?start=228");
     await startWindowed(page);
     await waitFor(page, "the video to start", () => window.ombix.lines.includes("Starting Video..."));
     await new Promise((r) => setTimeout(r, 2500));
@@ -292,7 +324,7 @@ async function main() {
   const options = parseArgs(process.argv.slice(2));
   const name = options.positional[0];
   if (!cases[name] || !options.site || !options.modules) {
-    console.error("usage: node browser.mjs --site DIR --modules DIR selector|show|escape|stepped|screenshot FILE " +
+    console.error("usage: node browser.mjs --site DIR --modules DIR selector|show|silent|escape|stepped|screenshot FILE " +
                   "[--native-harness PROGRAM] [--step BYTES]");
     return 2;
   }
