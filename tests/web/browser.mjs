@@ -7,6 +7,7 @@
 //             show waits for the click
 //   show      "Windowed mode" starts the show: the canvas shows the black first scene and then
 //             pictures; a key prints the music time in the console panel, which hides and shows
+//   fullscreen "Fullscreen mode", F11 and Alt+Enter switch fullscreen, and Escape reaches the show
 //   silent    with an audio context that never starts, the music runs on the wall clock
 //   escape    Escape runs the closing phases to the end message; "Play again" plays again
 //   stepped   the test mode twice: the stepped clock gives the same frame hashes both times; with
@@ -204,6 +205,31 @@ const cases = {
     if (page.errors.length) fail(page.errors.join("\n"));
   },
 
+  // "Fullscreen mode" takes the whole screen; F11 and Alt+Enter switch, typing nothing; Escape
+  // still reaches the show in fullscreen (the page keeps the key where the browser lets it).
+  async fullscreen(browser, base) {
+    const page = await openPage(browser, base + "/index.html");
+    await waitFor(page, "the selector", () => window.ombix.state === "selector");
+    await page.click("#fullscreen-mode");
+    await waitFor(page, "the show to start", () => window.ombix.state === "playing");
+    const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await waitFor(page, "fullscreen", () => document.fullscreenElement !== null, null, 5000);
+    await page.keyboard.press("F11");
+    await waitFor(page, "F11 to leave fullscreen", () => document.fullscreenElement === null, null, 5000);
+    await page.keyboard.down("AltLeft");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("AltLeft");
+    await waitFor(page, "Alt+Enter to enter fullscreen", () => document.fullscreenElement !== null, null, 5000);
+    await new Promise((r) => setTimeout(r, 500));
+    const typed = await page.evaluate(() => window.ombix.lines.filter((l) => l.startsWith("time : ")).length);
+    if (typed !== 0) fail("the fullscreen keys typed into the show");
+    await page.keyboard.press("Escape");
+    await waitFor(page, "Escape to reach the show", () => window.ombix.lines.some((l) => l.startsWith("time : ")),
+                  null, 5000);
+    if (!(await fullscreen())) fail("Escape left fullscreen instead of reaching the show");
+    if (page.errors.length) fail(page.errors.join("\n"));
+  },
+
   // An audio context that never starts: the music runs silently on the wall clock, and says so.
   async silent(browser, base) {
     const page = await openPage(browser, base + "/index.html", () => {
@@ -324,7 +350,7 @@ async function main() {
   const options = parseArgs(process.argv.slice(2));
   const name = options.positional[0];
   if (!cases[name] || !options.site || !options.modules) {
-    console.error("usage: node browser.mjs --site DIR --modules DIR selector|show|silent|escape|stepped|screenshot FILE " +
+    console.error("usage: node browser.mjs --site DIR --modules DIR selector|show|fullscreen|silent|escape|stepped|screenshot FILE " +
                   "[--native-harness PROGRAM] [--step BYTES]");
     return 2;
   }
