@@ -8,15 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "audio.h"
 #include "audiostep.h"
-#include "cli.h"
 #include "display.h"
 #include "driver.h"
-#include "media.h"
 #include "musicclock.h"
 #include "player.h"
 
@@ -54,11 +51,6 @@ void reportFrame(const uint32_t* pixels, int width, int height, uint64_t present
     audioAdvance(testStep);
 }
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "ombix: %s\n\n%s", message.c_str(), playerUsage().c_str());
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,25 +61,14 @@ int main(int argc, char** argv) {
             test = true;
         } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
             const long step = std::strtol(argv[++i], nullptr, 10);
-            if (step < static_cast<long>(audioBytesPerFrame)) return usageError("--step takes a number of bytes");
+            if (step < static_cast<long>(audioBytesPerFrame)) return playerUsageError("--step takes a number of bytes");
             testStep = static_cast<uint32_t>(step);
         } else {
             playerArgs.push_back(argv[i]);
         }
     }
-    PlayerOptions options;
-    std::string message;
-    switch (parsePlayerArgs(static_cast<int>(playerArgs.size()), playerArgs.data(), &options, &message)) {
-        case PlayerAction::help: std::fputs(playerUsage().c_str(), stdout); return 0;
-        case PlayerAction::version: printVersion("ombix"); return 0;
-        case PlayerAction::usageError: return usageError(message);
-        case PlayerAction::play: break;
-    }
-    if (options.start > 0.0 &&
-        !checkStart(options.start, audioMeasureLength(mediaMusic(), musicDataLength), &message)) {
-        return usageError(message);
-    }
-    applyPlayerOptions(options);
+    const int status = takePlayerCommandLine(static_cast<int>(playerArgs.size()), playerArgs.data());
+    if (status >= 0) return status;
     tcSetDisplay(webDisplay());
     if (test) {
         tcChooseMode(1);
@@ -97,7 +78,7 @@ int main(int argc, char** argv) {
     }
     // The browser resumed this function from its event loop after its first sleep, so what it
     // returns reaches nobody: the page hears of the end here.
-    const int status = runShow();
-    webShowEnded(status);
-    return status;
+    const int ended = runShow();
+    webShowEnded(ended);
+    return ended;
 }
