@@ -1,6 +1,6 @@
 // The sound card in a web page: Web Audio, in place of device.cpp in the browser build. The page owns
 // one audio context (a browser starts it only after a click, which the selector's buttons give).
-// There is no thread of our own: every position read decodes what is missing of the next second of
+// There is no thread of our own: every position read decodes what is missing of the next seconds of
 // sound with a decoder of our own and schedules it on the context in short buffers back to back, so
 // the show's frames (at least a few a second, also while the page is hidden) keep it fed.
 //
@@ -21,9 +21,9 @@
 namespace {
 
 constexpr double bytesPerSecond = static_cast<double>(sampleFramesPerSecond * bytesPerSampleFrame);
-// Sound kept scheduled ahead of the output: enough to ride out a frame that takes long, or the few
-// frames a second of a hidden page.
-constexpr double leadSeconds = 1.0;
+// Sound kept scheduled ahead of the output: enough to ride out a frame that takes long, or a hidden
+// page whose few frames a second a browser may hold back to one.
+constexpr double leadSeconds = 2.0;
 // One scheduled buffer: a tenth of a second.
 constexpr uint64_t chunkBytes = sampleFramesPerSecond / 10 * bytesPerSampleFrame;
 // After a start, a seek or an underrun, sound is scheduled this far from now: the context needs a
@@ -111,8 +111,6 @@ EM_JS(void, webAudioStopAll, (), {
 
 void resetClock(uint64_t length) {
     webAudioStopAll();
-    const bool silent = audio.silent;
-    const bool hasDecoder = audio.hasDecoder;
     audio.length = length;
     audio.playing = false;
     audio.anchored = false;
@@ -120,8 +118,6 @@ void resetClock(uint64_t length) {
     audio.anchorTime = 0.0;
     audio.scheduledEnd = 0;
     audio.reported = 0;
-    audio.silent = silent;
-    audio.hasDecoder = hasDecoder;
 }
 
 // A context time on a whole sample frame, so that buffers scheduled from it meet exactly.
