@@ -3,8 +3,8 @@
 //
 //   node browser.mjs --site DIR --modules DIR CASE [--native-harness PROGRAM] [--step BYTES]
 //
-//   selector  the page loads the show, which opens its selector: the two buttons, the text that the
-//             show waits for the click
+//   selector  the page loads the show, which opens its selector: the two buttons, the countdown in
+//             the page title, the text that the show waits for the click, and it does
 //   show      "Windowed mode" starts the show: the canvas shows the black first scene and then
 //             pictures; a key prints the music time in the console panel, which hides and shows
 //   fullscreen "Fullscreen mode", F11 and Alt+Enter switch fullscreen, and Escape reaches the show
@@ -152,14 +152,16 @@ const cases = {
       fail("the selector's buttons are " + JSON.stringify(seen.buttons));
     }
     if (!/waits for your choice/.test(seen.text)) fail("the selector does not say it waits: " + seen.text);
-    if (seen.title !== "ombix") fail("the page title is " + JSON.stringify(seen.title));
+    if (!/^ombix : Select mode : [1-6] seconds left$/.test(seen.title)) fail("the page title counts no seconds: " + JSON.stringify(seen.title));
     if (seen.focused !== "Fullscreen mode") fail("the default button has no focus: " + seen.focused);
     if (!seen.loadingHidden) fail("the loading bar is still up");
     const expected = ["Init:", "\tBass Version Check...", "\tBass Init...", "\tBass Start...", "\tInit Font...", "\tInit TC..."];
     if (JSON.stringify(seen.lines) !== JSON.stringify(expected)) fail("the console says " + JSON.stringify(seen.lines));
-    // Nothing moves on by itself: a selector that waits.
+    // Nothing moves on by itself: when the count is out the selector goes on asking.
     await new Promise((r) => setTimeout(r, 7000));
     if ((await state(page)) !== "selector") fail("the selector did not wait for a choice");
+    const after = await page.evaluate(() => document.title);
+    if (after !== "ombix : Select mode") fail("after the count the page title is " + JSON.stringify(after));
     if (page.errors.length) fail(page.errors.join("\n"));
   },
 
