@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running ombix needs, when any is
-# missing. Idempotent, and quiet when everything is already there.
+# missing. Idempotent, and quiet when everything is already there. With --fuzz, also clang and its
+# sanitizer and libFuzzer runtimes, for the fuzz preset (CI runs it; the show does not need them).
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,9 @@ packages=(
   xvfb xauth openbox xdotool wmctrl x11-utils
   dpkg-dev file desktop-file-utils groff-base
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,8 +2,10 @@
 // into ImageBlocks, and the memRead helper they walk their input with.
 //
 // Each decoder trusts its input in the form the show calls, and has a "Sized" form that knows
-// where its input ends, for files and fuzzing: it reads nothing past that end and writes nothing
-// outside the frame, the slots or the palette. Well-formed input decodes the same either way.
+// where its input ends, for files and fuzzing: it reads nothing past that end, writes nothing
+// outside the frame, the slots or the palette, takes no more memory than its input can describe,
+// and answers bad input with a refusal or a failure, never by ending the program. Well-formed
+// input decodes the same either way.
 #pragma once
 
 #include <cstddef>
@@ -50,21 +52,30 @@ extern uint8_t* const paletteRed;
 extern uint8_t* const paletteGreen;
 extern uint8_t* const paletteBlue;
 
+// The most slot memory flxLoadSized gives one clip: 873 slots (872 frames), far above the largest
+// clip of the show (87 slots, 27 MB).
+constexpr size_t flxMaxSlotBytes = size_t{256} << 20;
+
 // Decodes every frame of the FLC image at source into a new clip. Slot 0 holds a copy of frame 1
 // (black for a clip of 0 frames), so a clip that starts over shows no black flash. Returns null
 // when a scratch buffer cannot be had or the clip is refused (wider than 320 or higher than 240
-// lines); ends the program with status 2989 when the slot memory cannot be had. Takes the image's
-// length from its header's size field.
+// lines); ends the program with status 2989 when the slot memory cannot be had, and with status 1
+// on a byte-run packet of count 0. Takes the image's length from its header's size field.
 FlxClip* flxLoad(const uint8_t* source);
-// The same for an image of `size` bytes. A frame or chunk that runs past its input ends the clip
-// with the frames decoded before it (slotCount shrinks to match), with a line on standard output.
+// The same for an image of `size` bytes, for files and fuzzing; its work and memory are bounded by
+// its input. A header announcing more frames than `size` bytes can hold (every frame takes 16 at
+// least), or frames whose slots would pass flxMaxSlotBytes, is refused (null) before any slot
+// memory is taken; slot memory grows as frames are decoded. A frame or chunk that runs past its
+// input, a byte-run packet of count 0, or slot memory that cannot be had ends the clip with the
+// frames decoded before it (slotCount shrinks to match). Each of these is told on standard error.
 FlxClip* flxLoadSized(const uint8_t* source, size_t size);
 // Frees a clip; the show keeps its clips to the end, tools and tests release theirs.
 void flxRelease(FlxClip* clip);
 
 // Decodes chunkCount chunks into flxFrame and the palette; verbose prints each chunk's header.
 // Returns 1; the Sized form returns 0 when a chunk's header or size runs past `size` bytes (or a
-// chunk claims fewer than its own 6 header bytes), having decoded the chunks before it.
+// chunk claims fewer than its own 6 header bytes) or a byte run holds a packet of count 0, having
+// decoded the chunks before it.
 int flxDecodeChunks(const uint8_t* data, int chunkCount, int verbose);
 int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int verbose);
 
@@ -72,7 +83,8 @@ int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int v
 // The picture decoders draw into frame, lineCount lines of lineLength bytes; runs and copies are
 // cut at the end of their line. A byte-run packet of count 0 prints "Error in brun chunk!" and
 // ends the program with status 1. Each returns 1; the Sized forms return 0 when the payload of
-// `size` bytes ends before the chunk does, keeping what was decoded up to there.
+// `size` bytes ends before the chunk does, and flxByteRunSized also at a packet of count 0,
+// keeping what was decoded up to there.
 int flxPaletteChunk(const uint8_t* payload, int shift);
 int flxPaletteChunkSized(const uint8_t* payload, size_t size, int shift);
 int flxByteRun(const uint8_t* payload, uint8_t* frame, int lineCount, int lineLength);
@@ -153,7 +165,8 @@ inline const PackedColor* imagePixels(const ImageBlock* block) {
 // "Error, unsupported TGA type!(bitdepth problem) [%d bpp] (%d x %d)" and give a black block.
 // Null when the block cannot be had. Takes the image's length from what its header implies.
 ImageBlock* tgaConvert(const uint8_t* image);
-// The same for an image of `size` bytes; an image shorter than its header and pixels need is
-// refused (null) with a line on standard output.
+// The same for an image of `size` bytes, for files and fuzzing: the block is never larger than
+// its input can fill. An image of another depth, or shorter than its header and pixels need, is
+// refused (null) with a line on standard error, before any memory is taken.
 ImageBlock* tgaConvertSized(const uint8_t* image, size_t size);
 void tgaRelease(ImageBlock* block);

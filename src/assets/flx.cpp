@@ -24,6 +24,15 @@ constexpr size_t unbounded = SIZE_MAX;
 constexpr int exitBrunError = 1;
 constexpr int exitNoSlotMemory = 2989;
 
+// The forms the show calls trust its media: a corrupt byte run ends the program with status 1 and
+// missing slot memory with 2989. The Sized forms, for files and fuzzing, answer with a failure
+// instead, and bound a clip's slot memory by what its input can describe and by flxMaxSlotBytes.
+enum class Form { show, sized };
+
+// How a payload or a frame's chunks decoded: whole, cut short by the end of their bytes (what was
+// decoded up to there stays), or corrupt (a byte-run packet of count 0).
+enum class Decoded { whole, cutShort, corrupt };
+
 // The bytes of one payload still to be read. Counting down what is left, rather than comparing
 // against an end pointer, lets the trusting forms pass an unbounded size.
 struct Input {
@@ -174,44 +183,60 @@ int flxPaletteChunk(const uint8_t* payload, int shift) {
     return flxPaletteChunkSized(payload, unbounded, shift);
 }
 
-int flxByteRunSized(const uint8_t* payload, size_t size, uint8_t* frame, int lineCount,
-                    int lineLength) {
+namespace {
+
+Decoded byteRun(const uint8_t* payload, size_t size, uint8_t* frame, int lineCount,
+                int lineLength) {
     Input in{payload, size};
     for (int y = 0; y < lineCount; ++y) {
         uint8_t* line = lineAt(frame, y, lineLength);
         if (!in.has(1)) {
-            return 0;
+            return Decoded::cutShort;
         }
         const int packets = in.byte();
         int x = 0;
         for (int packet = 0; packet < packets; ++packet) {
             if (!in.has(1)) {
-                return 0;
+                return Decoded::cutShort;
             }
             const int c = static_cast<int8_t>(in.byte());
             if (c > 0) {
                 if (!in.has(1)) {
-                    return 0;
+                    return Decoded::cutShort;
                 }
                 fillCut(line, lineLength, x, c, bytePattern(in.byte()));
                 x += c;
             } else if (c < 0) {
                 const int n = -c;
                 if (!copyLiteral(in, line, lineLength, x, static_cast<size_t>(n))) {
-                    return 0;
+                    return Decoded::cutShort;
                 }
                 x += n;
             } else {
-                std::printf("Error in brun chunk!\n");
-                std::exit(exitBrunError);
+                return Decoded::corrupt;
             }
         }
     }
-    return 1;
+    return Decoded::whole;
+}
+
+[[noreturn]] void endOnBrunError() {
+    std::printf("Error in brun chunk!\n");
+    std::exit(exitBrunError);
+}
+
+}  // namespace
+
+int flxByteRunSized(const uint8_t* payload, size_t size, uint8_t* frame, int lineCount,
+                    int lineLength) {
+    return byteRun(payload, size, frame, lineCount, lineLength) == Decoded::whole ? 1 : 0;
 }
 
 int flxByteRun(const uint8_t* payload, uint8_t* frame, int lineCount, int lineLength) {
-    return flxByteRunSized(payload, unbounded, frame, lineCount, lineLength);
+    if (byteRun(payload, unbounded, frame, lineCount, lineLength) == Decoded::corrupt) {
+        endOnBrunError();
+    }
+    return 1;
 }
 
 int flxDeltaLinesSized(const uint8_t* payload, size_t size, uint8_t* frame, int lineCount,
@@ -321,11 +346,16 @@ int flxDeltaWords(const uint8_t* payload, uint8_t* frame, int lineCount, int lin
     return flxDeltaWordsSized(payload, unbounded, frame, lineCount, lineLength);
 }
 
-int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int verbose) {
+namespace {
+
+// The chunks of one frame. cutShort: a chunk's header or size runs past `size` bytes (or a chunk
+// claims fewer than its own header bytes); corrupt: a byte run of the Sized form holds a packet of
+// count 0 (the show's form ends the program there). Either way the chunks before it stay decoded.
+Decoded decodeChunks(const uint8_t* data, size_t size, int chunkCount, int verbose, Form form) {
     size_t at = 0;
     for (int i = 0; i < chunkCount; ++i) {
         if (size - at < chunkHeaderSize) {
-            return 0;
+            return Decoded::cutShort;
         }
         const uint8_t* chunk = data + at;
         const uint32_t chunkSize = readU32(chunk);
@@ -334,7 +364,7 @@ int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int v
             std::printf("chunk %d of type 0x%X and size %ld\n", i, type, static_cast<long>(chunkSize));
         }
         if (chunkSize < chunkHeaderSize || chunkSize > size - at) {
-            return 0;
+            return Decoded::cutShort;
         }
         const uint8_t* payload = chunk + chunkHeaderSize;
         const size_t payloadSize = chunkSize - chunkHeaderSize;
@@ -346,7 +376,12 @@ int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int v
             flxPaletteChunkSized(payload, payloadSize, 2);
             break;
         case 15:
-            flxByteRunSized(payload, payloadSize, flxFrame, flxHeight, flxWidth);
+            if (byteRun(payload, payloadSize, flxFrame, flxHeight, flxWidth) == Decoded::corrupt) {
+                if (form == Form::show) {
+                    endOnBrunError();
+                }
+                return Decoded::corrupt;
+            }
             break;
         case 12:
             flxDeltaLinesSized(payload, payloadSize, flxFrame, flxHeight, flxWidth);
@@ -360,11 +395,17 @@ int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int v
         }
         at += chunkSize;
     }
-    return 1;
+    return Decoded::whole;
+}
+
+}  // namespace
+
+int flxDecodeChunksSized(const uint8_t* data, size_t size, int chunkCount, int verbose) {
+    return decodeChunks(data, size, chunkCount, verbose, Form::sized) == Decoded::whole ? 1 : 0;
 }
 
 int flxDecodeChunks(const uint8_t* data, int chunkCount, int verbose) {
-    return flxDecodeChunksSized(data, unbounded, chunkCount, verbose);
+    return decodeChunks(data, unbounded, chunkCount, verbose, Form::show) == Decoded::whole ? 1 : 0;
 }
 
 int flxConvertFrame(const uint8_t* frame, const uint8_t* palette, int width, int height, int slot,
@@ -397,9 +438,40 @@ int flxConvertFrame(const uint8_t* frame, const uint8_t* palette, int width, int
     return 1;
 }
 
-FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
+namespace {
+
+// The slot memory of a clip being loaded. The show's form takes all of it before decoding; the
+// Sized form starts small and doubles as frames are decoded, so that an image that gives up after
+// a few frames costs a few slots, whatever its header announced.
+struct Slots {
+    FlxClip* clip;
+    size_t capacity;  // slots the memory holds
+    size_t limit;     // slots the clip may have
+};
+
+constexpr size_t firstSlots = 2;
+
+// Room for slot k; false when the memory cannot be had.
+bool reserveSlot(Slots& s, size_t k) {
+    if (k < s.capacity) {
+        return true;
+    }
+    if (k >= s.limit) {
+        return false;
+    }
+    const size_t capacity = std::min(std::max(2 * s.capacity, k + 1), s.limit);
+    void* grown = std::realloc(s.clip->slots, capacity * slotBytes);
+    if (grown == nullptr) {
+        return false;
+    }
+    s.clip->slots = static_cast<PackedColor*>(grown);
+    s.capacity = capacity;
+    return true;
+}
+
+FlxClip* loadClip(const uint8_t* source, size_t size, Form form) {
     if (size < fileHeaderSize) {
-        std::printf("flx: an image of %zu bytes is shorter than its 128-byte header\n", size);
+        std::fprintf(stderr, "flx: an image of %zu bytes is shorter than its 128-byte header\n", size);
         return nullptr;
     }
     uint8_t header[fileHeaderSize];
@@ -409,9 +481,30 @@ FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
     const int width = readU16(header + 8);
     const int height = readU16(header + 10);
     if (width > flxSlotWidth || height > flxSlotHeight) {
-        std::printf("flx: a clip of %d x %d does not fit a 320 x 240 slot and is refused\n", width,
-                    height);
+        std::fprintf(stderr, "flx: a clip of %d x %d does not fit a 320 x 240 slot and is refused\n",
+                     width, height);
         return nullptr;
+    }
+    // Every frame takes at least its 16-byte header. The show's form keeps what a short input can
+    // fill; the Sized form refuses a header that announces more, and a clip past the slot limit,
+    // before it takes any memory.
+    size_t slots = std::min<size_t>(frames, left / frameHeaderSize) + 1;
+    if (form == Form::sized) {
+        slots = static_cast<size_t>(frames) + 1;
+        if (static_cast<size_t>(frames) > left / frameHeaderSize) {
+            std::fprintf(stderr,
+                         "flx: %d frames do not fit in the %zu bytes after the header (16 bytes "
+                         "each at least); the clip is refused\n",
+                         frames, left);
+            return nullptr;
+        }
+        if (slots > flxMaxSlotBytes / slotBytes) {
+            std::fprintf(stderr,
+                         "flx: %d frames need %zu MiB of slots, more than the %zu MiB a clip may "
+                         "take; the clip is refused\n",
+                         frames, slots * slotBytes >> 20, flxMaxSlotBytes >> 20);
+            return nullptr;
+        }
     }
     flxWidth = width;
     flxHeight = height;
@@ -430,22 +523,28 @@ FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
     std::memset(flxFrame, 0, frameBytes);
     std::memset(flxPalette, 0, sizeof flxPalette);
 
-    // Every frame takes at least its 16-byte header, so a short input cannot ask for more slots
-    // than it could fill. Every slot below the final slotCount gets written, so none is cleared
-    // here.
-    const size_t slots = std::min<size_t>(frames, left / frameHeaderSize) + 1;
+    // Every slot below the final slotCount gets written, so none is cleared here.
+    const size_t firstCapacity = form == Form::show ? slots : std::min(slots, firstSlots);
     FlxClip* clip = static_cast<FlxClip*>(std::malloc(sizeof(FlxClip)));
-    PackedColor* slotMemory = static_cast<PackedColor*>(std::malloc(slots * slotBytes));
+    PackedColor* slotMemory = static_cast<PackedColor*>(std::malloc(firstCapacity * slotBytes));
     if (clip == nullptr || slotMemory == nullptr) {
-        std::exit(exitNoSlotMemory);
+        if (form == Form::show) {
+            std::exit(exitNoSlotMemory);
+        }
+        std::fprintf(stderr, "flx: no memory for the slots of the clip\n");
+        std::free(slotMemory);
+        std::free(clip);
+        std::free(chunkBuffer);
+        return nullptr;
     }
     *clip = FlxClip{width, height, static_cast<int32_t>(slots), 0, slotMemory};
+    Slots slotSpace{clip, firstCapacity, slots};
 
     int decoded = 0;
     for (int k = 1; k <= frames; ++k) {
         if (left < frameHeaderSize) {
-            std::printf("flx: the image ends before frame %d of %d; the clip keeps %d frames\n", k,
-                        frames, decoded);
+            std::fprintf(stderr, "flx: the image ends before frame %d of %d; the clip keeps %d frames\n",
+                         k, frames, decoded);
             break;
         }
         uint8_t frameHeader[frameHeaderSize];
@@ -456,8 +555,8 @@ FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
         if (n > 0) {
             const size_t dataSize = static_cast<size_t>(n);
             if (dataSize > left) {
-                std::printf("flx: frame %d of %d runs past the image; the clip keeps %d frames\n",
-                            k, frames, decoded);
+                std::fprintf(stderr, "flx: frame %d of %d runs past the image; the clip keeps %d frames\n",
+                             k, frames, decoded);
                 break;
             }
             if (dataSize > chunkBufferSize) {
@@ -471,12 +570,18 @@ FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
             }
             p = memRead(chunkBuffer, dataSize, 1, p);
             left -= dataSize;
-            if (flxDecodeChunksSized(chunkBuffer, dataSize, chunkCount, 0) == 0) {
-                std::printf("flx: a chunk of frame %d of %d runs past its frame; the clip keeps "
-                            "%d frames\n",
-                            k, frames, decoded);
+            const Decoded chunks = decodeChunks(chunkBuffer, dataSize, chunkCount, 0, form);
+            if (chunks != Decoded::whole) {
+                std::fprintf(stderr, "flx: %s in frame %d of %d; the clip keeps %d frames\n",
+                             chunks == Decoded::corrupt ? "a byte-run packet of count 0"
+                                                        : "a chunk runs past its frame",
+                             k, frames, decoded);
                 break;
             }
+        }
+        if (!reserveSlot(slotSpace, static_cast<size_t>(k))) {
+            std::fprintf(stderr, "flx: no memory for slot %d; the clip keeps %d frames\n", k, decoded);
+            break;
         }
         flxConvertFrame(flxFrame, flxPalette, flxWidth, flxHeight, k, clip);
         decoded = k;
@@ -492,8 +597,14 @@ FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
     return clip;
 }
 
+}  // namespace
+
+FlxClip* flxLoadSized(const uint8_t* source, size_t size) {
+    return loadClip(source, size, Form::sized);
+}
+
 FlxClip* flxLoad(const uint8_t* source) {
-    return flxLoadSized(source, readU32(source));
+    return loadClip(source, readU32(source), Form::show);
 }
 
 void flxRelease(FlxClip* clip) {

@@ -102,6 +102,14 @@ LineObject* i2aLoadFile(const char* path) {
         std::exit(exitCannotOpen);
     }
     std::vector<uint8_t> bytes;
+    // Room for the whole file at once when its length can be told: no copy as it grows.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long length = std::ftell(file);
+        if (length > 0) {
+            bytes.reserve(static_cast<size_t>(length));
+        }
+        std::rewind(file);
+    }
     uint8_t block[65536];
     size_t got;
     while ((got = std::fread(block, 1, sizeof block, file)) > 0) {

@@ -103,6 +103,23 @@ TEST(FlxByteRunDeathTest, PacketOfCountZeroEndsTheProgramWithStatus1) {
         testing::ExitedWithCode(1), "^Error in brun chunk!\n$");
 }
 
+// The Sized forms are for files and fuzzing: the bad packet is a failure, and the process goes on.
+TEST(FlxByteRun, PacketOfCountZeroFailsInTheSizedForms) {
+    const Bytes p = bytes({2, 2, 7, 0, 0xFF, 9});
+    Picture f(4, 1);
+    EXPECT_EQ(flxByteRunSized(p.data(), p.size(), f.data(), 1, 4), 0);
+    EXPECT_EQ(f.line(0), Bytes({7, 7, 0xEE, 0xEE}));
+
+    const Bytes c = chunk(15, p);
+    std::vector<uint8_t> frame(4, 0xEE);
+    flxFrame = frame.data();
+    flxWidth = 4;
+    flxHeight = 1;
+    EXPECT_EQ(flxDecodeChunksSized(c.data(), c.size(), 1, 0), 0);
+    EXPECT_EQ(frame, Bytes({7, 7, 0xEE, 0xEE}));
+    flxFrame = nullptr;
+}
+
 TEST(FlxDeltaLines, StartsAtTheFirstLineAndStopsAfterTheCount) {
     // First line 1, two changed lines: line 1 gets skip 1 + copy 2, then skip 1 + fill 3 x 9;
     // line 2 gets a copy; the bytes meant for line 3 are never read.
@@ -257,9 +274,9 @@ TEST(FlxLoad, OtherWidthsCrapOutOncePerFrame) {
 
 TEST(FlxLoad, ClipsLargerThanASlotAreRefused) {
     for (const auto& [width, height] : {std::pair{321, 240}, std::pair{320, 241}, std::pair{640, 480}}) {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         LoadedClip c(image(1, width, height, {frame({})}));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStderr();
         EXPECT_EQ(c.clip, nullptr);
         EXPECT_NE(out.find(std::to_string(width) + " x " + std::to_string(height)), std::string::npos)
             << out;
@@ -274,6 +291,16 @@ TEST(FlxLoad, TheUnsizedFormTakesTheLengthFromTheHeader) {
     flxRelease(clip);
 }
 
+TEST(FlxLoadDeathTest, TheShowsLoadEndsOnAByteRunPacketOfCountZeroWithStatus1) {
+    const Bytes img = image(2, 320, 2, {paletteAndFill(320, 2, 1, 0x11), frame({chunk(15, bytes({1, 0}))})});
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            flxLoad(img.data());
+        },
+        testing::ExitedWithCode(1), "^Error in brun chunk!\n$");
+}
+
 TEST(FlxLoadDeathTest, NoSlotMemoryEndsTheProgramWithStatus2989) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
@@ -284,7 +311,7 @@ TEST(FlxLoadDeathTest, NoSlotMemoryEndsTheProgramWithStatus2989) {
     auto loadWithinOneGigabyte = [&img] {
         const rlimit limit{1u << 30, 1u << 30};
         setrlimit(RLIMIT_AS, &limit);
-        flxLoadSized(img.data(), img.size());
+        flxLoad(img.data());
     };
     EXPECT_EXIT(loadWithinOneGigabyte(), testing::ExitedWithCode(2989 & 0xFF), "");
 #endif

@@ -20,9 +20,23 @@ std::unique_ptr<uint8_t[]> exactCopy(const Bytes& b, size_t size) {
     return copy;
 }
 
+// Keeps the decoder's notes out of the test log; `told` has what went to standard error.
 struct Quiet {
-    Quiet() { testing::internal::CaptureStdout(); }
-    ~Quiet() { testing::internal::GetCapturedStdout(); }
+    Quiet() {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+    }
+    ~Quiet() {
+        testing::internal::GetCapturedStdout();
+        if (!done) {
+            testing::internal::GetCapturedStderr();
+        }
+    }
+    std::string told() {
+        done = true;
+        return testing::internal::GetCapturedStderr();
+    }
+    bool done = false;
 };
 
 FlxClip* loadExact(const Bytes& b, size_t size) {
@@ -42,6 +56,8 @@ std::vector<size_t> frameEnds(const Bytes& file) {
     return ends;
 }
 
+// A cut that leaves fewer bytes than the announced frames' headers alone take is refused; any
+// other keeps the frames before the cut.
 TEST(FlxMalformed, TruncatedFilesKeepTheFramesBeforeTheCut) {
     const FlcAnimation a = makeAnimation(320, 240, 8, Motion::busy, 4);
     Bytes file;
@@ -60,7 +76,7 @@ TEST(FlxMalformed, TruncatedFilesKeepTheFramesBeforeTheCut) {
     for (size_t cut : cuts) {
         cut = std::min(cut, file.size());
         FlxClip* clip = loadExact(file, cut);
-        if (cut < 128) {
+        if (cut < 128 + 8 * 16) {
             EXPECT_EQ(clip, nullptr) << "cut at " << cut;
             continue;
         }
@@ -103,7 +119,7 @@ TEST(FlxMalformed, SizesBeyondTheInputEndTheClip) {
         {"chunk size near 4 GB", image(3, 320, 4, {first, frame({hugeChunk}), later}), 2},
         {"chunk smaller than its header", image(3, 320, 4, {first, frame({tinyChunk}), later}), 2},
         {"more chunks than the frame holds", image(3, 320, 4, {first, twoClaimed, later}), 2},
-        {"65535 frames announced, two present", image(65535, 320, 4, {first, later}), 3},
+        {"byte-run packet of count 0", image(3, 320, 4, {first, frame({chunk(15, bytes({1, 0}))}), later}), 2},
     };
     for (const Case& c : cases) {
         FlxClip* clip = loadExact(c.image, c.image.size());
@@ -111,6 +127,46 @@ TEST(FlxMalformed, SizesBeyondTheInputEndTheClip) {
         EXPECT_EQ(clip->slotCount, c.slotCount) << c.what;
         flxRelease(clip);
     }
+}
+
+// What an image cannot describe, or what would take more than the slot limit, is refused before
+// any slot memory is taken, and the next load goes on as usual.
+TEST(FlxMalformed, ClipsBeyondTheirInputOrTheSlotLimitAreRefused) {
+    const Bytes first =
+        frame({chunk(4, onePalettePayload(1, 9, 9, 9)), chunk(15, solidByteRun(320, 240, 1))});
+    auto emptyFrames = [&](int frames) {
+        std::vector<Bytes> list(static_cast<size_t>(frames), frame({}));
+        list[0] = first;
+        return image(frames, 320, 240, list);
+    };
+    const size_t slotLimit = flxMaxSlotBytes / (flxSlotPixels * sizeof(PackedColor));
+    ASSERT_EQ(slotLimit, 873u);
+    struct Case {
+        const char* what;
+        Bytes image;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"2,000 frames of 16 bytes (32 KB) would take 615 MB of slots", emptyFrames(2000), "256 MiB"},
+        {"65,535 frames in 1 MB would take 20 GB", emptyFrames(65535), "256 MiB"},
+        {"one frame past the slot limit", emptyFrames(static_cast<int>(slotLimit)), "256 MiB"},
+        {"65,535 frames announced, two present", image(65535, 320, 4, {first, frame({})}), "16 bytes"},
+    };
+    for (const Case& c : cases) {
+        Quiet quiet;
+        const auto copy = exactCopy(c.image, c.image.size());
+        EXPECT_EQ(flxLoadSized(copy.get(), c.image.size()), nullptr) << c.what;
+        const std::string told = quiet.told();
+        EXPECT_NE(told.find("refused"), std::string::npos) << c.what << ": " << told;
+        EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+    }
+    // The most frames the limit allows load whole.
+    const Bytes mostFrames = emptyFrames(static_cast<int>(slotLimit) - 1);
+    FlxClip* largest = loadExact(mostFrames, mostFrames.size());
+    ASSERT_NE(largest, nullptr);
+    EXPECT_EQ(largest->slotCount, 873);
+    EXPECT_EQ(largest->slots[872 * flxSlotPixels + 320 * 240 - 1], 0x090909u);
+    flxRelease(largest);
 }
 
 TEST(FlxMalformed, RunsAndCopiesPastTheFrameAreCut) {
@@ -167,7 +223,8 @@ TEST(FlxMalformed, TrustingDecodersStopAtTheChunksLastByte) {
     EXPECT_EQ(picture[35], 6);
 }
 
-// Random payloads for the chunk decoders that never end the program, into frames of random shape.
+// Random payloads for the Sized chunk decoders, which never end the program, into frames of random
+// shape.
 TEST(FlxMalformed, RandomPayloadsStayInsideTheirBuffers) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 3000; ++round) {
@@ -177,8 +234,7 @@ TEST(FlxMalformed, RandomPayloadsStayInsideTheirBuffers) {
         std::unique_ptr<uint8_t[]> payload(new uint8_t[std::max<size_t>(size, 1)]);
         const int kind = round % 4;
         for (size_t i = 0; i < size; ++i) {
-            // Byte-run payloads avoid the zero packet, which ends the program by design.
-            payload[i] = static_cast<uint8_t>(kind == 3 ? 1 + rng() % 255 : rng());
+            payload[i] = static_cast<uint8_t>(rng());
         }
         std::unique_ptr<uint8_t[]> frame(new uint8_t[static_cast<size_t>(lineLength) * lineCount]);
         switch (kind) {

@@ -106,6 +106,31 @@ TEST_F(MediaTool, FlcinfoListsFramesChunksAndSlotCount) {
     EXPECT_NE(run.out.find("slotCount: 5\n"), std::string::npos) << run.out;
 }
 
+// Files no clip can be made of, and a corrupt byte run, end in a clear answer, not a dead tool.
+TEST_F(MediaTool, FlcinfoSurvivesCorruptAndOversizedClips) {
+    const Bytes first =
+        frame({chunk(4, onePalettePayload(1, 9, 9, 9)), chunk(15, solidByteRun(320, 240, 1))});
+    std::vector<Bytes> emptyFrames(2000, frame({}));
+    emptyFrames[0] = first;
+    struct Case {
+        const char* what;
+        Bytes file;
+        int status;
+        const char* slotCount;
+    };
+    const Case cases[] = {
+        {"byte-run packet of count 0 in frame 2",
+         image(3, 320, 240, {first, frame({chunk(15, bytes({1, 0}))}), frame({})}), 0, "slotCount: 2\n"},
+        {"2,000 frames of 16 bytes", image(2000, 320, 240, emptyFrames), 1,
+         "slotCount: none, the decoder gives no clip\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = media("flcinfo " + write("clip.flc", c.file));
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_NE(run.out.find(c.slotCount), std::string::npos) << c.what << ": " << run.out;
+    }
+}
+
 TEST_F(MediaTool, Flc2pngWritesEverySlotOurDecoderMakes) {
     const FlcAnimation a = makeAnimation(320, 240, 3, Motion::busy, 6);
     Bytes file;

@@ -112,13 +112,46 @@ TEST(TgaConvertSized, ImagesShorterThanTheirPixelsAreRefused) {
         {"last index cut", indexed.data(), indexed.size()},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(tgaConvertSized(c.data, c.size), nullptr) << c.what;
-        EXPECT_NE(testing::internal::GetCapturedStdout(), "") << c.what;
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << c.what;
     }
     ImageBlock* whole = tgaConvertSized(trueColorImage.data(), trueColorImage.size());
     EXPECT_NE(whole, nullptr);
     tgaRelease(whole);
+}
+
+// A depth we do not convert would give a black block of the header's size (17 GB from the
+// 18-byte header below): the Sized form refuses it before taking memory, and the next image
+// converts as usual.
+TEST(TgaConvertSized, DepthsWeDoNotConvertAreRefused) {
+    Bytes asks2300MB = tgaHeader(24000, 24000, 32, 0x20);
+    asks2300MB.resize(111, 0x55);
+    struct Case {
+        const char* what;
+        Bytes image;
+    };
+    const Case cases[] = {
+        {"18-byte header, 16 bpp, 65535 x 65535", tgaHeader(65535, 65535, 16, 0)},
+        {"111 bytes, 32 bpp, 24000 x 24000", asks2300MB},
+        {"16 bpp, 3 x 2, pixels all there", [] {
+             Bytes b = tgaHeader(3, 2, 16, 0);
+             b.resize(b.size() + 12, 0x77);
+             return b;
+         }()},
+        {"0 bpp, 1 x 1", tgaHeader(1, 1, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(tgaConvertSized(c.image.data(), c.image.size()), nullptr) << c.what;
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find("refused"), std::string::npos) << c.what << ": " << told;
+    }
+    const Bytes next = trueColor(2, 2, 0x20);
+    ImageBlock* block = tgaConvertSized(next.data(), next.size());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(imagePixels(block)[3], 0x302004u);
+    tgaRelease(block);
 }
 
 }  // namespace

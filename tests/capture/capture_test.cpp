@@ -1,7 +1,9 @@
 // ombix-capture: its clock arithmetic in-process, and the program itself end to end.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -272,6 +274,76 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
     ASSERT_TRUE(readPng(dir + "/still_200.500.png", &still));
     ASSERT_TRUE(readPng(frame, &fromVideo));
     EXPECT_EQ(still.pixels, fromVideo.pixels);
+}
+
+// A disk that fills up: every file the capture, and the ffmpeg it starts, writes stops growing at
+// `bytes`, and a write past that fails (EFBIG, like ENOSPC on a full disk, with SIGXFSZ ignored).
+// Set in this process for the run only; the capture inherits both.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit limit{std::min(bytes, saved_.rlim_max), saved_.rlim_max};
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+    void (*handler_)(int) = SIG_DFL;
+};
+
+// A capture that runs out of disk keeps only complete files and says which: no intermediate, no
+// temporary, no cut-off picture or video is left behind.
+TEST(CaptureProgram, AFullDiskLeavesOnlyCompleteFilesAndSaysWhich) {
+    const bool encoder = haveFfmpeg();
+    struct Case {
+        const char* what;
+        rlim_t bytes;
+        bool video;
+    };
+    // No 640 x 480 PNG fits in 256 bytes: the first is cut short. The simple pictures around 20 s
+    // take a few KB as PNGs, but a second of sound alone is 176 KB: with 64 KB a file the video's
+    // intermediate files fill up.
+    const Case cases[] = {{"PNG frames, 256 bytes a file", 256, false},
+                          {"PNG frames and video, 64 KB a file", 64 << 10, true}};
+    for (const Case& c : cases) {
+        if (c.video && !encoder) continue;
+        const std::string dir = scratchDir("full");
+        const std::string png = dir + "/png";
+        const std::string video = dir + "/range.mkv";
+        std::vector<std::string> args = {"--from", "20", "--to", "21", "--png-dir", png};
+        if (c.video) args.insert(args.end(), {"--out", video, "--lossless"});
+        Result r;
+        {
+            const FileSizeLimit limit(c.bytes);
+            if (!limit.set()) GTEST_SKIP() << "the file size limit cannot be set here";
+            r = capture(args);
+        }
+        EXPECT_EQ(r.status, 1) << c.what << ": " << r.err;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            if (entry.is_regular_file()) left.push_back(entry.path().filename());
+        }
+        int frames = 0;
+        for (const std::string& name : left) {
+            ASSERT_EQ(name.rfind("frame_", 0), 0u) << c.what << ": " << name << " is left";
+            PngImage image;
+            EXPECT_TRUE(readPng(png + "/" + name, &image)) << c.what << ": " << name << " is cut short";
+            ++frames;
+        }
+        const std::string kept = frames == 0 ? "kept nothing" : "kept " + std::to_string(frames) + " PNG frame";
+        EXPECT_NE(r.err.find("the capture failed; " + kept), std::string::npos) << c.what << ": " << r.err;
+        if (c.video) {
+            EXPECT_NE(r.err.find("not written: " + video), std::string::npos) << c.what << ": " << r.err;
+        }
+    }
 }
 
 TEST(CaptureProgram, ContactSheetHasACellForEveryScene) {

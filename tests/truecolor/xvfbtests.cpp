@@ -289,10 +289,14 @@ TEST_F(Xvfb, ClosingTheSelectorEndsTheProgramWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // A busy window manager ignores a close asked for before it has taken the window on,
+            // so the close is asked for again until the program is gone.
             helper = std::thread([] {
                 const std::string window = waitForWindow("Select mode");
-                pauseFor(300);
-                run("wmctrl -i -c " + window);
+                for (int tries = 0; tries < 15; ++tries) {
+                    pauseFor(300);
+                    run("wmctrl -i -c " + window);
+                }
             });
             helper.detach();
             tcOpen(640, 480);

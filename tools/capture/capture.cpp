@@ -24,6 +24,7 @@
 #include "driver.h"
 #include "effects.h"
 #include "musicclock.h"
+#include "outputs.h"
 #include "pngfile.h"
 #include "truecolor.h"
 
@@ -50,6 +51,7 @@ struct Encoder {
     int pipe = -1;
     FILE* audio = nullptr;
     uint64_t audioBytes = 0;
+    bool broken = false;  // a frame or its sound did not reach the encoder: nothing to mux
     std::string videoPath;
     std::string audioPath;
 };
@@ -60,6 +62,7 @@ struct Capture {
     uint64_t firstFrame = 0;        // frames from here on are written
     uint64_t endFrame = UINT64_MAX;  // and stop before this one
     Encoder encoder;
+    CaptureOutputs files;
     std::vector<Thumbnail> thumbnails;
     int lastScene = -1;
     std::vector<uint8_t> pcm;
@@ -186,6 +189,8 @@ bool startEncoder() {
     Encoder& e = capture.encoder;
     e.videoPath = o.out + ".video.mkv";
     e.audioPath = o.out + ".audio.wav";
+    addIntermediate(&capture.files, e.videoPath);
+    addIntermediate(&capture.files, e.audioPath);
     e.audio = std::fopen(e.audioPath.c_str(), "wb");
     if (!e.audio) {
         fail("cannot write " + e.audioPath + ": " + std::strerror(errno));
@@ -193,7 +198,9 @@ bool startEncoder() {
     }
     const std::vector<uint8_t> header = wavHeader(0);
     std::fwrite(header.data(), 1, header.size(), e.audio);
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+    // -xerror, here and for the mux: without it ffmpeg exits with 0 when it cannot write its
+    // trailer or close its file, as on a full disk.
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s",
                                      std::to_string(frameWidth) + "x" + std::to_string(frameHeight),
                                      "-framerate", rateText(o.rate), "-i", "pipe:0", "-an"};
@@ -211,24 +218,29 @@ bool startEncoder() {
     return true;
 }
 
-// Closes the video pipe, completes the WAV file and muxes both into the output. Runs also after
-// Ctrl-C, so that whatever was captured ends up as a playable file.
+// Closes the video pipe, completes the WAV file and muxes both into the output, under its
+// temporary name until it is whole. Runs also after Ctrl-C, so that whatever was captured ends up
+// as a playable file.
 bool finishEncoder() {
     Encoder& e = capture.encoder;
     if (e.pid < 0) return true;
+    const std::string& out = capture.options.out;
+    const std::string partial = partialPath(out);
     close(e.pipe);
     const bool videoOk = waitFor(e.pid);
     e.pid = -1;
     const std::vector<uint8_t> header = wavHeader(e.audioBytes);
     std::fseek(e.audio, 0, SEEK_SET);
     std::fwrite(header.data(), 1, header.size(), e.audio);
-    const bool audioOk = std::fclose(e.audio) == 0;
+    const bool audioWritten = std::ferror(e.audio) == 0;
+    const bool audioOk = std::fclose(e.audio) == 0 && audioWritten;
     e.audio = nullptr;
-    if (!videoOk || !audioOk) {
+    if (e.broken || !videoOk || !audioOk) {
         fail("ffmpeg could not encode the video");
+        giveUpOutput(&capture.files, partial, out);
         return false;
     }
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
                                      "-i", e.videoPath, "-i", e.audioPath, "-map", "0:v", "-map", "1:a",
                                      "-c:v", "copy"};
     if (capture.options.lossless) {
@@ -236,18 +248,25 @@ bool finishEncoder() {
     } else {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     }
-    if (capture.options.out.size() >= 4 && capture.options.out.substr(capture.options.out.size() - 4) == ".mp4") {
-        args.insert(args.end(), {"-movflags", "+faststart"});
+    // The temporary name says nothing of the format, so it is named.
+    if (out.size() >= 4 && out.substr(out.size() - 4) == ".mp4") {
+        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+    } else {
+        args.insert(args.end(), {"-f", "matroska"});
     }
-    args.push_back(capture.options.out);
+    args.push_back(partial);
     const pid_t mux = spawn(args, nullptr);
     const bool ok = mux > 0 && waitFor(mux);
     if (!ok) {
-        fail("ffmpeg could not write " + capture.options.out);
+        fail("ffmpeg could not write " + out);
+        giveUpOutput(&capture.files, partial, out);
         return false;
     }
-    std::remove(e.videoPath.c_str());
-    std::remove(e.audioPath.c_str());
+    std::string error;
+    if (!commitOutput(&capture.files, partial, out, &error)) {
+        fail(error);
+        return false;
+    }
     return true;
 }
 
@@ -296,11 +315,14 @@ bool writeContactSheet() {
         }
     }
     framebuffer = showFrame;
+    const std::string& path = capture.options.contactSheet;
     std::string error;
-    if (!writePng(capture.options.contactSheet, sheet.data(), width, height, width, &error)) {
+    if (!writePng(path, sheet.data(), width, height, width, &error)) {
         fail(error);
+        giveUpOutput(&capture.files, partialPath(path), path);
         return false;
     }
+    keptOutput(&capture.files, path);
     return true;
 }
 
@@ -372,8 +394,11 @@ bool finish(bool stopped) {
                  showState.sceneIndex, static_cast<double>(musicTime));
     checkEverythingCame(stopped);
     bool ok = finishEncoder();
+    removeIntermediates(&capture.files);
     if (!capture.options.contactSheet.empty()) ok = writeContactSheet() && ok;
-    return ok && !capture.failed;
+    ok = ok && !capture.failed;
+    if (!ok) std::fprintf(stderr, "ombix-capture: the capture failed; %s\n", keptSummary(capture.files).c_str());
+    return ok;
 }
 
 [[noreturn]] void stopNow(int status) {
@@ -391,6 +416,7 @@ void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
         audioStreamReadPcm(stream, playPosition, capture.pcm.data(), sliceBytes);
         if (!writeAll(capture.encoder.pipe, pixels, framePixels * sizeof(uint32_t)) ||
             std::fwrite(capture.pcm.data(), 1, sliceBytes, capture.encoder.audio) != sliceBytes) {
+            capture.encoder.broken = true;
             fail("the encoder stopped taking frames");
             stopNow(1);
         }
@@ -403,6 +429,7 @@ void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
             fail(error);
             stopNow(1);
         }
+        keptPngFrame(&capture.files, k);
     }
     if (!o.contactSheet.empty() && showState.sceneIndex != capture.lastScene) {
         capture.lastScene = showState.sceneIndex;
@@ -415,13 +442,14 @@ void writeStills(const uint32_t* pixels, uint64_t k) {
     const std::vector<double>& stills = capture.options.stills;
     for (size_t i = 0; i < stills.size(); ++i) {
         if (frameAt(stills[i], capture.options.rate) != k) continue;
+        const std::string path = capture.options.pngDir + "/" + pngStillName(stills[i]);
         std::string error;
-        if (!writePng(capture.options.pngDir + "/" + pngStillName(stills[i]), pixels, frameWidth, frameHeight,
-                      frameWidth, &error)) {
+        if (!writePng(path, pixels, frameWidth, frameHeight, frameWidth, &error)) {
             fail(error);
             stopNow(1);
         }
         capture.stillsWritten[i] = true;
+        keptOutput(&capture.files, path);
     }
 }
 
@@ -462,6 +490,7 @@ bool prepareOutputs() {
         fail("ffmpeg is not installed: it is needed for --out (Debian package: ffmpeg)");
         return false;
     }
+    capture.files.pngDir = o.pngDir;
     if (!o.pngDir.empty()) {
         if (mkdir(o.pngDir.c_str(), 0777) != 0 && errno != EEXIST) {
             fail("cannot create " + o.pngDir + ": " + std::strerror(errno));
@@ -473,13 +502,11 @@ bool prepareOutputs() {
         }
     }
     for (const std::string& path : {o.out, o.contactSheet}) {
-        if (path.empty()) continue;
-        FILE* probe = std::fopen(path.c_str(), "ab");
-        if (!probe) {
-            fail("cannot write " + path + ": " + std::strerror(errno));
+        std::string error;
+        if (!path.empty() && !canCreate(path, &error)) {
+            fail(error);
             return false;
         }
-        std::fclose(probe);
     }
     return o.out.empty() || startEncoder();
 }
@@ -494,7 +521,11 @@ int runCapture(const CaptureOptions& options) {
     capture.stillsWritten.assign(options.stills.size(), false);
     capture.terminal = isatty(STDERR_FILENO) != 0;
     std::signal(SIGPIPE, SIG_IGN);
-    if (!prepareOutputs()) return 1;
+    if (!prepareOutputs()) {
+        if (capture.encoder.audio) std::fclose(capture.encoder.audio);
+        removeIntermediates(&capture.files);
+        return 1;
+    }
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 

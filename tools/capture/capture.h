@@ -53,10 +53,6 @@ double frameTime(uint64_t k, FrameRate rate);
 // of music `musicLength` bytes long.
 uint64_t lastShowFrame(uint32_t musicLength, FrameRate rate);
 
-// The names of frame k and of the still at time t in --png-dir.
-std::string pngFrameName(uint64_t k);
-std::string pngStillName(double t);
-
 // --from and --to as frames. With stills alone to write, the capture stops after the last of them.
 CaptureRange captureRange(const CaptureOptions& options);
 

@@ -9,6 +9,7 @@
 
 #include "audio.h"
 #include "capture.h"
+#include "outputs.h"
 
 namespace {
 
@@ -260,14 +261,3 @@ bool checkNothingOverwritten(const CaptureOptions& options, uint64_t lastFrame, 
     return true;
 }
 
-std::string pngFrameName(uint64_t k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(k));
-    return name;
-}
-
-std::string pngStillName(double t) {
-    char name[48];
-    std::snprintf(name, sizeof name, "still_%.3f.png", t);
-    return name;
-}

@@ -21,10 +21,11 @@ bool fail(std::string* error, const std::string& text) {
 
 }  // namespace
 
-bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int stride,
-              std::string* error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return fail(error, path + ": " + std::strerror(errno));
+namespace {
+
+// The PNG itself, into `file`; messages name `path`, the file's final name.
+bool writePngTo(std::FILE* file, const std::string& path, const uint32_t* pixels, int width,
+                int height, int stride, std::string* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -36,7 +37,7 @@ bool writePng(const std::string& path, const uint32_t* pixels, int width, int he
         png_destroy_write_struct(&png, &info);
         return fail(error, path + ": write failed");
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -52,9 +53,25 @@ bool writePng(const std::string& path, const uint32_t* pixels, int width, int he
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) return fail(error, path + ": " + std::strerror(errno));
     return true;
 }
+
+}  // namespace
+
+bool writePng(const std::string& path, const uint32_t* pixels, int width, int height, int stride,
+              std::string* error) {
+    const std::string partial = partialPath(path);
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file) return fail(error, path + ": " + std::strerror(errno));
+    bool ok = writePngTo(file, path, pixels, width, height, stride, error);
+    const int closeErrno = std::fclose(file) == 0 ? 0 : errno;
+    if (ok && closeErrno != 0) ok = fail(error, path + ": " + std::strerror(closeErrno));
+    if (ok && std::rename(partial.c_str(), path.c_str()) != 0) ok = fail(error, path + ": " + std::strerror(errno));
+    if (!ok) std::remove(partial.c_str());
+    return ok;
+}
+
+std::string partialPath(const std::string& path) { return path + ".partial"; }
 
 bool readPng(const std::string& path, PngImage* image, std::string* error) {
     File file(std::fopen(path.c_str(), "rb"));
