@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the browser build (the `web` preset) needs beyond scripts/install-deps.sh: Debian's
 # Emscripten and the acorn module its optimiser needs, Node and npm, what unpacking Debian's source
-# of libmpg123 takes, Chromium for the browser tests, and brotli for measuring the site. Adds a
-# deb-src line for Debian's archive when apt has none, so that the build can fetch that source.
+# of libmpg123 takes, and Chromium for the browser tests (where it can be installed). Adds a deb-src
+# line for Debian's archive when apt has none, so that the build can fetch that source.
 # Idempotent, and quiet when everything is already there.
 set -euo pipefail
 
-packages=(emscripten node-acorn chromium patch bzip2 xz-utils brotli)
+packages=(emscripten node-acorn patch bzip2 xz-utils)
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
 
@@ -39,7 +39,20 @@ if ! apt-cache showsrc mpg123 2>/dev/null | grep '^Package: mpg123' >/dev/null; 
     updated=true
 fi
 
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-echo "install-web-deps: installing ${missing[*]}" >&2
+# The browser is installed on its own: where it cannot be (an architecture or archive without it),
+# the site still builds and its browser tests say they are skipped.
+browser=true
+[[ $(dpkg-query -W -f='${Status}' chromium 2>/dev/null || true) == "install ok installed" ]] || browser=false
+
+[[ ${#missing[@]} -eq 0 ]] && $browser && exit 0
 $updated || "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "install-web-deps: installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if ! $browser; then
+    echo "install-web-deps: installing chromium" >&2
+    if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends chromium >/dev/null; then
+        echo "install-web-deps: chromium cannot be installed here; the browser tests will be skipped" >&2
+    fi
+fi

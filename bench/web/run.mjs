@@ -1,6 +1,7 @@
 // The heaviest phase-one frame, native and in the browser, side by side in one run: the native
 // driver benchmark (Google Benchmark) and bench_web in Debian's headless Chromium, then the ratio of
-// their costs and the frames a second the page shows when every animation frame draws it.
+// their costs and the frames a second the page shows when every animation frame draws it; then the
+// size of the site, as it is and as a server would send it compressed (gzip -9, brotli -11).
 //
 //   node bench/web/run.mjs [BUILD [WEB_BUILD]]      (defaults: build, build-web)
 //
@@ -11,6 +12,7 @@ import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import { createRequire } from "node:module";
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
@@ -79,3 +81,19 @@ console.log(`${"".padEnd(34)} ${"native".padStart(12)} ${"browser".padStart(12)}
 line("heaviest phase-one frame (scene 19)", n.heaviestFrameMs, b.heaviestFrameMs);
 line("four copies of the frame", n.fourFrameCopiesMs, b.fourFrameCopiesMs);
 console.log(`frames a second the page shows of it: ${b.presentedFps.toFixed(1)} (animation frames at ${b.refreshRate} Hz)`);
+
+// Every file of the site, compressed alone, as a server compresses each response.
+const site = path.join(web, "site");
+const sizes = { raw: 0, gzip: 0, brotli: 0 };
+for (const name of fs.readdirSync(site).sort()) {
+  const data = fs.readFileSync(path.join(site, name));
+  const gzip = zlib.gzipSync(data, { level: 9 }).length;
+  const brotli = zlib.brotliCompressSync(data, {
+    params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11, [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length },
+  }).length;
+  sizes.raw += data.length;
+  sizes.gzip += gzip;
+  sizes.brotli += brotli;
+  console.log(`site ${name.padEnd(12)} ${String(data.length).padStart(10)} bytes, gzip ${String(gzip).padStart(10)}, brotli ${String(brotli).padStart(10)}`);
+}
+console.log(`site in all        ${String(sizes.raw).padStart(10)} bytes, gzip ${String(sizes.gzip).padStart(10)}, brotli ${String(sizes.brotli).padStart(10)}`);

@@ -140,6 +140,7 @@ const cases = {
   async selector(browser, base) {
     const page = await openPage(browser, base + "/index.html");
     await waitFor(page, "the selector", () => window.ombix.state === "selector");
+    await waitFor(page, "the countdown in the page title", () => /seconds left$/.test(document.title), null, 5000);
     const seen = await page.evaluate(() => ({
       buttons: [...document.querySelectorAll("#selector button")].filter((b) => b.offsetParent).map((b) => b.textContent),
       text: document.getElementById("selector").innerText,
