@@ -9,7 +9,8 @@
 //             pictures; a key prints the music time in the console panel, which hides and shows
 //   fullscreen "Fullscreen mode", F11 and Alt+Enter switch fullscreen, and Escape reaches the show
 //   silent    with an audio context that never starts, the music runs on the wall clock
-//   escape    Escape runs the closing phases to the end message; "Play again" plays again
+//   escape    Escape runs the closing phases to the end message; "Play again" plays again, and a
+//             key in the closing part ends it
 //   stepped   the test mode twice: the stepped clock gives the same frame hashes both times; with
 //             --native-harness, the native show harness's frames at the same music positions: at
 //             least 99% must agree (the two builds' decoders differ in the last bit of a few samples,
@@ -277,9 +278,19 @@ const cases = {
     if (!end.text.includes("The show has ended.") || end.status !== 0 || !end.again) {
       fail("the end is not offered as it should be: " + JSON.stringify(end));
     }
-    // Played again in the same mode, without the selector.
+    // Played again in the same mode, without the selector; there a key after Escape, in the
+    // closing part, ends the show at once.
     await page.click("#play-again");
     await waitFor(page, "the show to play again", () => window.ombix.state === "playing" && window.ombix.runs === 2);
+    await waitFor(page, "the second run's video",
+                  () => window.ombix.lines.filter((l) => l === "Starting Video...").length === 2);
+    await new Promise((r) => setTimeout(r, 1500));
+    await page.keyboard.press("Escape");
+    await new Promise((r) => setTimeout(r, 1500));
+    if ((await state(page)) !== "playing") fail("Escape ended the show instead of skipping to the closing part");
+    await page.keyboard.press("KeyQ");
+    await waitFor(page, "a key in the closing part to end the show", () => window.ombix.state === "ended", null, 5000);
+    if ((await page.evaluate(() => window.ombix.status)) !== 0) fail("the show ended by a key did not end cleanly");
     if (page.errors.length) fail(page.errors.join("\n"));
   },
 
