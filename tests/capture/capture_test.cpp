@@ -129,7 +129,9 @@ TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
                                "--still", "--contact-sheet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
-    const Result noEncoder = run({buildDir() + "/ombix-capture", "--out", ::testing::TempDir() + "x.mp4"}, "/nonexistent");
+    // A path of its own: the shared temporary folder may hold an x.mp4 of someone else's.
+    const std::string out = scratchDir("noencoder") + "/x.mp4";
+    const Result noEncoder = run({buildDir() + "/ombix-capture", "--out", out}, "/nonexistent");
     EXPECT_EQ(noEncoder.status, 1);
     EXPECT_NE(noEncoder.err.find("Debian package: ffmpeg"), std::string::npos) << noEncoder.err;
 }
