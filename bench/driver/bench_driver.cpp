@@ -12,6 +12,7 @@
 #include "audiostep.h"
 #include "driver.h"
 #include "effects.h"
+#include "heaviest.h"
 #include "lines.h"
 #include "media.h"
 #include "musicclock.h"
@@ -45,23 +46,12 @@ void fourFrameCopies(benchmark::State& state) {
 }
 BENCHMARK(fourFrameCopies);
 
-// Scene 19 draws the two heaviest objects that meet in one scene (the vortex of 118 strands and
-// the nautilus), with the tile field on and the wobble well under way.
 void phaseOneFrameHeaviest(benchmark::State& state) {
     ShowState& s = loadedShow();
-    s.sceneIndex = 19;
-    s.tileFrames = 20;
+    setUpHeaviestScene(&s);
     uint32_t frameNumber = 1;
-    musicTime = 250.0f;
     for (auto _ : state) {
-        drawBackground(&s);
-        drawFirstLineObject(&s);
-        drawTitleLayer(titleLayerForScene(s.sceneIndex));
-        drawTileField(static_cast<int32_t>(frameNumber * 23u), 20);
-        drawSecondLineObject(&s);
-        drawScanlineBars(s.sceneIndex + 10, 40);
-        std::memset(framebuffer + (frameHeight - 1) * frameWidth, 0, frameWidth * sizeof(PackedColor));
-        musicTime += 1.0f / 60.0f;
+        drawHeaviestFrame(&s, frameNumber);
         frameNumber += 1;
         benchmark::ClobberMemory();
     }

@@ -9,6 +9,8 @@
 
 #include "audio.h"
 #include "audiostep.h"
+#include "cli.h"
+#include "media.h"
 
 namespace {
 
@@ -167,6 +169,28 @@ std::string playerUsage() {
            "Keys: any key prints the music time; Escape skips to the closing part, where any key ends the\n"
            "show. Alt+Enter or F11 switch between the window and fullscreen. Closing the window ends the\n"
            "show.\n";
+}
+
+int playerUsageError(const std::string& message) {
+    std::fprintf(stderr, "ombix: %s\n\n%s", message.c_str(), playerUsage().c_str());
+    return 2;
+}
+
+int takePlayerCommandLine(int argc, char** argv) {
+    PlayerOptions options;
+    std::string message;
+    switch (parsePlayerArgs(argc, argv, &options, &message)) {
+        case PlayerAction::help: std::fputs(playerUsage().c_str(), stdout); return 0;
+        case PlayerAction::version: printVersion("ombix"); return 0;
+        case PlayerAction::usageError: return playerUsageError(message);
+        case PlayerAction::play: break;
+    }
+    if (options.start > 0.0 &&
+        !checkStart(options.start, audioMeasureLength(mediaMusic(), musicDataLength), &message)) {
+        return playerUsageError(message);
+    }
+    applyPlayerOptions(options);
+    return -1;
 }
 
 void applyPlayerOptions(const PlayerOptions& options) {

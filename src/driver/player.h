@@ -28,3 +28,11 @@ std::string playerUsage();
 
 // Hands the options to the layer, the audio library and the driver; before runShow.
 void applyPlayerOptions(const PlayerOptions& options);
+
+// The one line and the usage, on standard error; returns the status for it, 2.
+int playerUsageError(const std::string& message);
+
+// The whole command line of a program that plays the show: parsed, checked against the music and
+// applied. Returns -1 when the show is to be played, else the status to end with now, after --help,
+// --version or a usage error, which it has printed.
+int takePlayerCommandLine(int argc, char** argv);

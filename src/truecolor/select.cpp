@@ -64,17 +64,19 @@ void selectorEvent(const DisplayEvent& e) {
     }
 }
 
-// The selector counts down until a button is chosen or the time is up; a display whose selector
-// waits for a choice gets no countdown. Events that came with the choice (the character of the
-// Space that chose, say) are taken here too, so that the show starts with an empty queue.
+// The selector counts down until a button is chosen or the time is up. A display whose selector
+// waits for a choice shows the same count, and then a caption that still asks for the choice. Events
+// that came with the choice (the character of the Space that chose, say) are taken here too, so
+// that the show starts with an empty queue.
 void countDown(bool timesOut) {
     const Display& d = tcDisplay();
     TcState& s = tcState;
     const uint64_t t0 = d.now();
     DisplayEvent e;
+    bool counting = true;
     while (s.selectState == -1) {
         if (d.pollEvent(&e)) selectorEvent(e);
-        if (timesOut) {
+        if (counting) {
             // Whole milliseconds, as a millisecond clock would count them.
             const uint32_t elapsed = static_cast<uint32_t>((d.now() - t0) / millisecond);
             const int32_t seconds = static_cast<int32_t>(6u - elapsed / 1000u);
@@ -82,7 +84,15 @@ void countDown(bool timesOut) {
             char caption[64];
             std::snprintf(caption, sizeof caption, "%s : Select mode : %i seconds left", s.titleText, seconds);
             d.setCaption(caption);
-            if ((d.now() - t0) / millisecond > countdownMilliseconds) s.selectState = 5;
+            if ((d.now() - t0) / millisecond > countdownMilliseconds) {
+                counting = false;
+                if (timesOut) {
+                    s.selectState = 5;
+                } else {
+                    std::snprintf(caption, sizeof caption, "%s : Select mode", s.titleText);
+                    d.setCaption(caption);
+                }
+            }
         }
         d.sleepUntil(d.now() + countdownStep);
     }

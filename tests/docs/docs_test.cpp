@@ -15,10 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A screenshot of the real selector window under Xvfb (the truecolor Xvfb tests save one when
-// OMBIX_SCREENSHOT_DIR is set): it shows the window manager and the installed font, and no
-// program of the tree renders it.
-const std::set<std::string> notRendered = {"selector.png"};
+// Screenshots no program of the tree renders: the real selector window under Xvfb (the truecolor
+// Xvfb tests save one when OMBIX_SCREENSHOT_DIR is set), which shows the window manager and the
+// installed font, and the site in headless Chromium (tests/web/browser.mjs screenshot).
+const std::set<std::string> notRendered = {"selector.png", "web-page.png"};
 
 std::set<std::string> picturesUnder(const fs::path& dir) {
     std::set<std::string> found;

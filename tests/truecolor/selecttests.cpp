@@ -134,14 +134,23 @@ TEST_F(TcTest, ADisplayWithoutFullscreenGivesTheWindowPathSilently) {
     EXPECT_EQ(tcState.keyCount, 0);  // no fallback took place
 }
 
-TEST_F(TcTest, ASelectorThatWaitsHasNoCountdown) {
+// A selector that waits counts down as any other, takes no default when the count is out and goes
+// on asking until a button is chosen.
+TEST_F(TcTest, ASelectorThatWaitsCountsDownThenKeepsAsking) {
     fakeDisplay.selectorWaits = true;
     tcSetTitle("ombix");
     fakeQueueChoice(DisplayChoice::windowed, 60'000'000);
     tcOpen(640, 480);
     EXPECT_EQ(tcState.selectState, 1);
     EXPECT_EQ(tcState.fullscreen, 0);
-    EXPECT_EQ(distinctCaptions(), std::vector<std::string>{"ombix"});
+    const std::vector<std::string> expected{
+        "ombix",
+        "ombix : Select mode : 6 seconds left", "ombix : Select mode : 5 seconds left",
+        "ombix : Select mode : 4 seconds left", "ombix : Select mode : 3 seconds left",
+        "ombix : Select mode : 2 seconds left", "ombix : Select mode : 1 seconds left",
+        "ombix : Select mode",                  "ombix"};
+    EXPECT_EQ(distinctCaptions(), expected);
+    EXPECT_GE(fakeDisplay.now, 60'000'000u);  // the choice's time: nothing ended the wait before it
 }
 
 TEST_F(TcTest, ASecondOpenShowsNoSelector) {

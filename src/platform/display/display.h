@@ -169,3 +169,11 @@ void headlessQueueClose(uint64_t frameNumber);
 uint64_t headlessFrameCount();
 // Forgets the selector, the screen, queued input, the sink and the clock.
 void headlessReset();
+
+// The display in a web page (only in the browser build): the page's two buttons are the selector,
+// which waits for a click (the gesture a browser wants before it plays sound); the show's screen is
+// a canvas, drawn at the browser's animation frames while presents wait for the refresh; captions
+// go to the page title. There is no fullscreen mode: the page itself takes the whole screen.
+const Display& webDisplay();
+// Called for each frame the canvas is about to show, as the headless display's sink is.
+void webSetFrameSink(HeadlessFrameSink sink, void* context);

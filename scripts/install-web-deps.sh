@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what the browser build (the `web` preset) needs beyond scripts/install-deps.sh: Debian's
+# Emscripten and the acorn module its optimiser needs, Node and npm, what unpacking Debian's source
+# of libmpg123 takes, and Chromium for the browser tests (where it can be installed). Adds a deb-src
+# line for Debian's archive when apt has none, so that the build can fetch that source.
+# Idempotent, and quiet when everything is already there.
+set -euo pipefail
+
+packages=(emscripten node-acorn patch bzip2 xz-utils)
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+# The source index: a deb-src twin of every deb entry of apt's sources, when there is none yet.
+updated=false
+if ! apt-cache showsrc mpg123 2>/dev/null | grep '^Package: mpg123' >/dev/null; then
+    list=/etc/apt/sources.list.d/ombix-deb-src
+    # Debian's own entries only: other archives may carry no sources at all.
+    if compgen -G '/etc/apt/sources.list.d/*.sources' >/dev/null; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /Types:[^\n]*deb/ && /URIs:[^\n]*debian/ && !/Types:[^\n]*deb-src/ {
+                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+            /etc/apt/sources.list.d/*.sources | "${sudo[@]}" tee "$list.sources" >/dev/null
+    fi
+    if [[ -f /etc/apt/sources.list ]]; then
+        sed -n '/debian/s/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee "$list.list" >/dev/null
+    fi
+    echo "install-web-deps: added deb-src entries in $list.*" >&2
+    "${sudo[@]}" apt-get update -qq
+    updated=true
+fi
+
+# The browser is installed on its own: where it cannot be (an architecture or archive without it),
+# the site still builds and its browser tests say they are skipped.
+browser=true
+[[ $(dpkg-query -W -f='${Status}' chromium 2>/dev/null || true) == "install ok installed" ]] || browser=false
+
+[[ ${#missing[@]} -eq 0 ]] && $browser && exit 0
+$updated || "${sudo[@]}" apt-get update -qq
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "install-web-deps: installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if ! $browser; then
+    echo "install-web-deps: installing chromium" >&2
+    if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends chromium >/dev/null; then
+        echo "install-web-deps: chromium cannot be installed here; the browser tests will be skipped" >&2
+    fi
+fi

@@ -1,0 +1,443 @@
+// The page around the show: loads the program and the media with a progress bar, runs the show in a
+// fresh module each time it is played, and is the show's display (webdisplay.cpp) and sound
+// (webaudio.cpp) on the browser's side: the selector's buttons, the canvas, the keyboard, the
+// console panel, fullscreen, and the audio context.
+//
+// The address's query is the show's command line: index.html?start=300&mute runs
+// `ombix --start 300 --mute`; ?test&step=17640 is the test mode (stepped clock, frame hashes).
+"use strict";
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $("screen");
+  const context2d = canvas.getContext("2d", { alpha: false });
+  const consoleBox = $("console");
+  const maxConsoleLines = 400;
+
+  // What the tests and a curious viewer can read: the page's state, the console lines, and in the
+  // test mode one record per frame.
+  const ombix = (window.ombix = { state: "loading", lines: [], frames: [], status: null, runs: 0, shown: 0 });
+
+  function setState(state) {
+    ombix.state = state;
+    document.body.dataset.state = state;
+  }
+
+  function commandLine() {
+    const args = [];
+    for (const [key, value] of new URLSearchParams(location.search)) {
+      args.push("--" + key);
+      if (value !== "") args.push(value);
+    }
+    return args;
+  }
+
+  // The console panel: the show's standard output and error, the newest line at the bottom.
+  function printLine(text, isError) {
+    ombix.lines.push(text);
+    const line = document.createElement("div");
+    line.textContent = text;
+    if (isError) line.className = "error";
+    consoleBox.append(line);
+    while (consoleBox.childElementCount > maxConsoleLines) consoleBox.firstElementChild.remove();
+    consoleBox.scrollTop = consoleBox.scrollHeight;
+    (isError ? console.warn : console.log)(text);
+  }
+
+  $("console-toggle").addEventListener("click", (e) => {
+    const hide = !consoleBox.hidden;
+    consoleBox.hidden = hide;
+    e.currentTarget.textContent = hide ? "Show console" : "Hide console";
+    e.currentTarget.setAttribute("aria-expanded", String(!hide));
+  });
+
+  // Fullscreen: the whole page, so that the console panel stays at hand. Only inside a gesture of
+  // the user (a click or a key) may a page ask for it. Escape is kept for the show where the
+  // browser allows it (holding it still leaves fullscreen).
+  function enterFullscreen() {
+    const root = document.documentElement;
+    if (document.fullscreenElement || !root.requestFullscreen) return;
+    root.requestFullscreen().then(() => {
+      if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(["Escape"]).catch(() => {});
+    }).catch(() => {});
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else enterFullscreen();
+  }
+
+  $("fullscreen-toggle").addEventListener("click", toggleFullscreen);
+
+  // The audio context is the page's, shared by every run. It is made before the first click (where
+  // it waits, suspended) and resumed by any gesture of the user.
+  let audio = null;
+  function audioContext() {
+    if (audio) return audio;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return null;
+    try {
+      audio = new Context({ sampleRate: 44100 });
+    } catch (e) {
+      try {
+        audio = new Context();
+      } catch (e2) {
+        return null;
+      }
+    }
+    return audio;
+  }
+
+  function resumeAudio() {
+    if (audio && audio.state !== "running" && audio.state !== "closed") audio.resume().catch(() => {});
+  }
+
+  // Lets the browser handle what is pending, then goes on: sooner than a timer, which browsers
+  // hold back to 4 ms once timers nest.
+  const soon = (() => {
+    const channel = new MessageChannel();
+    const waiting = [];
+    channel.port1.onmessage = () => waiting.shift()();
+    return () => new Promise((resolve) => {
+      waiting.push(resolve);
+      channel.port2.postMessage(0);
+    });
+  })();
+
+  // The refresh rate, as the animation frames come.
+  let refreshRate = 60;
+  (() => {
+    const stamps = [];
+    const sample = (t) => {
+      stamps.push(t);
+      if (stamps.length < 31) {
+        requestAnimationFrame(sample);
+        return;
+      }
+      const intervals = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
+      const median = intervals[intervals.length >> 1];
+      if (median > 0) refreshRate = Math.max(1, Math.round(1000 / median));
+    };
+    requestAnimationFrame(sample);
+  })();
+
+  const image = context2d.createImageData(canvas.width, canvas.height);
+  let frameWait = null;  // the present waiting for an animation frame: its resolve
+
+  // The display's side of one run of the show.
+  function makeDisplay(run) {
+    return {
+      canvas: () => canvas,
+      audioContext,
+      refreshRate: () => refreshRate,
+
+      openSelector(caption, windowedDefault) {
+        document.title = caption;
+        run.selectorOpen = true;
+        if (run.choice !== null) {
+          // Played again: the click on "Play again" chose as before.
+          run.events.push({ type: 5, windowed: run.choice === "windowed" });
+          return;
+        }
+        $("loading").hidden = true;
+        $("selector").hidden = false;
+        setState("selector");
+        $(windowedDefault ? "windowed-mode" : "fullscreen-mode").focus();
+      },
+
+      focusSelector(windowed) {
+        $(windowed ? "windowed-mode" : "fullscreen-mode").focus();
+      },
+
+      setCaption(text) {
+        document.title = text;
+      },
+
+      openScreen(width, height) {
+        run.selectorOpen = false;
+        run.screenOpen = true;
+        $("loading").hidden = true;
+        $("selector").hidden = true;
+        $("ended").hidden = true;
+        canvas.width = width;
+        canvas.height = height;
+        canvas.hidden = false;
+        setState("playing");
+      },
+
+      showFrame(pixels, width, height, waitForRefresh) {
+        const frame = image.width === width && image.height === height ? image : context2d.createImageData(width, height);
+        frame.data.set(pixels);
+        const draw = () => {
+          context2d.putImageData(frame, 0, 0);
+          ombix.shown += 1;
+        };
+        if (!waitForRefresh || document.hidden) {
+          draw();
+          return soon();
+        }
+        return new Promise((resolve) => {
+          frameWait = () => {
+            frameWait = null;
+            draw();
+            resolve();
+          };
+          requestAnimationFrame(() => frameWait && frameWait());
+        });
+      },
+
+      sleep(milliseconds) {
+        return new Promise((resolve) => setTimeout(resolve, milliseconds));
+      },
+
+      takeEvent() {
+        return run.events.shift() || null;
+      },
+
+      messageBox(text, caption) {
+        window.alert(caption + "\n\n" + text);
+      },
+
+      closeScreen() {
+        run.screenOpen = false;
+      },
+
+      reportFrame(frame) {
+        ombix.frames.push(frame);
+      },
+
+      ended(status) {
+        ended(run, status);
+      },
+    };
+  }
+
+  // Key codes as the show knows them: letters and digits as their upper-case characters, the rest
+  // as on the classic desktop the show comes from.
+  const keyCodes = {
+    Backspace: 8, Tab: 9, Enter: 13, NumpadEnter: 13, ShiftLeft: 16, ShiftRight: 16, ControlLeft: 17,
+    ControlRight: 17, AltLeft: 18, AltRight: 18, Pause: 19, CapsLock: 20, Escape: 27, Space: 32, PageUp: 33,
+    PageDown: 34, End: 35, Home: 36, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, PrintScreen: 44,
+    Insert: 45, Delete: 46, MetaLeft: 91, MetaRight: 92, ContextMenu: 93, Numpad0: 96, NumpadMultiply: 106,
+    NumpadAdd: 107, NumpadSubtract: 109, NumpadDecimal: 110, NumpadDivide: 111, NumLock: 144, ScrollLock: 145,
+    Semicolon: 186, Equal: 187, Comma: 188, Minus: 189, Period: 190, Slash: 191, Backquote: 192,
+    BracketLeft: 219, Backslash: 220, BracketRight: 221, Quote: 222,
+  };
+
+  function keyCode(e) {
+    const c = e.code || "";
+    let m;
+    if ((m = /^Key([A-Z])$/.exec(c))) return m[1].charCodeAt(0);
+    if ((m = /^Digit([0-9])$/.exec(c))) return m[1].charCodeAt(0);
+    if ((m = /^Numpad([1-9])$/.exec(c))) return 96 + Number(m[1]);
+    if ((m = /^F([1-9]|1[0-2])$/.exec(c))) return 111 + Number(m[1]);
+    return keyCodes[c] || 0;
+  }
+
+  function modifiers(e) {
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+  }
+
+  // The character a key types, as one byte; 0 when it types none (or one beyond Latin-1).
+  function typedCharacter(e, key) {
+    if (e.ctrlKey || e.metaKey) return 0;
+    if (!e.altKey && (key === 8 || key === 9 || key === 13 || key === 27)) return key;
+    if (e.key && [...e.key].length === 1) {
+      const c = e.key.codePointAt(0);
+      if (c >= 32 && c < 256) return c;
+    }
+    return 0;
+  }
+
+  let current = null;  // the run whose show is on
+
+  function isFullscreenKey(e) {
+    return e.code === "F11" || ((e.code === "Enter" || e.code === "NumpadEnter") && e.altKey);
+  }
+
+  window.addEventListener("keydown", (e) => {
+    resumeAudio();
+    if (isFullscreenKey(e)) {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    // The selector is the page's buttons: Tab, Return and Space work on them as on any button, and
+    // the arrows move between them as in the program's selector.
+    if (current && current.selectorOpen && (e.code === "ArrowLeft" || e.code === "ArrowRight")) {
+      e.preventDefault();
+      $(e.code === "ArrowLeft" ? "fullscreen-mode" : "windowed-mode").focus();
+      return;
+    }
+    if (!current || !current.screenOpen) return;
+    if (e.metaKey || (e.ctrlKey && !e.altKey)) return;  // the browser's own shortcuts
+    const key = keyCode(e);
+    if (key === 0) return;
+    e.preventDefault();
+    current.events.push({ type: 2, key, modifiers: modifiers(e), repeat: e.repeat });
+    const character = typedCharacter(e, key);
+    if (character !== 0) current.events.push({ type: 1, character });
+  });
+
+  window.addEventListener("keyup", (e) => {
+    if (!current || !current.screenOpen) return;
+    const key = keyCode(e);
+    if (key === 0) return;
+    current.events.push({ type: 3, key, modifiers: modifiers(e) });
+  });
+
+  // The mouse over the picture; moves with the same buttons held make one event.
+  function mouseEvent(e) {
+    if (!current || !current.screenOpen) return;
+    const box = canvas.getBoundingClientRect();
+    const buttons = (e.buttons & 1 ? 1 : 0) | (e.buttons & 2 ? 2 : 0) | (e.buttons & 4 ? 4 : 0);
+    const event = {
+      type: 4, x: Math.floor(e.clientX - box.left), y: Math.floor(e.clientY - box.top),
+      clientWidth: Math.round(box.width), clientHeight: Math.round(box.height), buttons,
+    };
+    const last = current.events[current.events.length - 1];
+    if (e.type === "mousemove" && last && last.type === 4 && last.buttons === buttons) {
+      current.events[current.events.length - 1] = event;
+    } else {
+      current.events.push(event);
+    }
+  }
+  for (const type of ["mousemove", "mousedown", "mouseup"]) canvas.addEventListener(type, mouseEvent);
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  window.addEventListener("pointerdown", resumeAudio);
+
+  // Nobody sees a hidden page: the show draws a few frames a second and no animation frame comes,
+  // so a present waiting for one goes on at once.
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden && frameWait) setTimeout(() => frameWait && frameWait(), 0);
+    if (!document.hidden) resumeAudio();
+    if (current && current.screenOpen) current.events.push({ type: document.hidden ? 6 : 7 });
+  });
+
+  // A failure the show's own code did not report (a trap in the program) ends the run with a line.
+  function unexpected(error) {
+    if (!current || (error && error.name === "ExitStatus")) return;
+    printLine("The show stopped: " + (error && error.stack ? error.stack : error), true);
+    ended(current, -1);
+  }
+  window.addEventListener("error", (e) => unexpected(e.error || e.message));
+  window.addEventListener("unhandledrejection", (e) => unexpected(e.reason));
+
+  // The selector's buttons, and "Play again" (which chooses as the last run did).
+  let lastChoice = null;
+  function choose(choice) {
+    audioContext();
+    resumeAudio();
+    if (choice === "fullscreen") enterFullscreen();
+    if (current && current.selectorOpen) {
+      $("selector").hidden = true;
+      lastChoice = choice;
+      current.events.push({ type: 5, windowed: choice === "windowed" });
+    }
+  }
+  $("fullscreen-mode").addEventListener("click", () => choose("fullscreen"));
+  $("windowed-mode").addEventListener("click", () => choose("windowed"));
+
+  $("play-again").addEventListener("click", () => {
+    resumeAudio();
+    if (lastChoice === "fullscreen") enterFullscreen();
+    $("ended").hidden = true;
+    start(lastChoice);
+  });
+
+  // The program and the media arrive once; each run makes a fresh module from them.
+  let compiled = null;
+  let media = null;
+
+  async function fetchWithProgress(url, onProgress) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(url + ": " + response.status + " " + response.statusText);
+    const total = Number(response.headers.get("Content-Length")) || 0;
+    if (!response.body || !total) return new Uint8Array(await response.arrayBuffer());
+    const bytes = new Uint8Array(total);
+    const reader = response.body.getReader();
+    let received = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      bytes.set(value.subarray(0, Math.max(0, Math.min(value.length, total - received))), received);
+      received += value.length;
+      onProgress(Math.min(1, received / total));
+    }
+    if (received !== total) throw new Error(url + ": " + received + " of " + total + " bytes arrived");
+    return bytes;
+  }
+
+  async function load() {
+    const progress = $("progress");
+    const shares = { wasm: 0, media: 0 };
+    const show = () => { progress.value = 0.15 * shares.wasm + 0.85 * shares.media; };
+    const program = fetchWithProgress("ombix.wasm", (p) => { shares.wasm = p; show(); })
+      .then((bytes) => WebAssembly.compile(bytes));
+    const block = fetchWithProgress("media.bin", (p) => { shares.media = p; show(); });
+    [compiled, media] = await Promise.all([program, block]);
+  }
+
+  function ended(run, status) {
+    if (run !== current) return;
+    current = null;
+    ombix.status = status;
+    setState("ended");
+    document.title = "ombix";
+    $("selector").hidden = true;
+    $("ended-text").textContent = status === 0 ? "The show has ended." : "The show stopped (status " + status + ").";
+    $("ended").hidden = false;
+    $("play-again").focus();
+  }
+
+  async function start(choice) {
+    const run = { events: [], selectorOpen: false, screenOpen: false, choice };
+    current = run;
+    ombix.frames = [];
+    ombix.runs += 1;
+    let module = null;
+    try {
+      module = await createOmbix({
+        page: makeDisplay(run),
+        print: (text) => printLine(text, false),
+        printErr: (text) => printLine(text, true),
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+          return {};
+        },
+        onExit: (status) => ended(run, status),
+        onAbort: (what) => {
+          printLine("The show stopped: " + what, true);
+          ended(run, -1);
+        },
+      });
+    } catch (e) {
+      printLine("The show could not start: " + e, true);
+      ended(run, -1);
+      return;
+    }
+    if (module._webMediaBlockSize() !== media.length) {
+      printLine("media.bin has " + media.length + " bytes, the program expects " + module._webMediaBlockSize(), true);
+      ended(run, -1);
+      return;
+    }
+    module.HEAPU8.set(media, module._webMediaBlock());
+    try {
+      module.callMain(commandLine());
+    } catch (e) {
+      if (!(e && e.name === "ExitStatus")) {
+        printLine("The show stopped: " + e, true);
+        ended(run, -1);
+      }
+    }
+  }
+
+  load().then(() => {
+    $("loading-text").textContent = "Starting…";
+    start(null);
+  }).catch((e) => {
+    $("loading-text").textContent = "The show could not be loaded: " + e.message;
+    printLine("The show could not be loaded: " + e.message, true);
+    setState("failed");
+  });
+})();
