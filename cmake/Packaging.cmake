@@ -1,6 +1,6 @@
 # The .deb: `cpack -G DEB` in the build folder (or the `package` target) after a build. Its
 # dependencies on shared libraries come from dpkg-shlibdeps; the font the selector's labels are
-# drawn with is named by hand, and ffmpeg (for ombix-capture --out) is suggested.
+# drawn with is named by hand.
 set(OMBIX_MAINTAINER "ombix developers <ombix@invalid>" CACHE STRING "The Maintainer field of the .deb")
 
 set(CPACK_GENERATOR DEB)
@@ -21,6 +21,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

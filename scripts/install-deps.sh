@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libmpg123-dev libmp3lame-dev
   libpng-dev zlib1g-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   ffmpeg
   xvfb xauth openbox xdotool wmctrl x11-utils
   dpkg-dev file desktop-file-utils groff-base

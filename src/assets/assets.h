@@ -42,15 +42,16 @@ struct FlxClip {
 };
 
 // Decoder state shared by all loads, valid during one load. flxFrame holds the current frame as
-// palette indices, flxWidth x flxHeight bytes; it lives until the next load replaces it.
-extern uint8_t* flxFrame;
-extern int32_t flxWidth;
-extern int32_t flxHeight;
+// palette indices, flxWidth x flxHeight bytes; it lives until the next load replaces it. Each
+// thread has its own, so that clips can be decoded side by side.
+extern thread_local uint8_t* flxFrame;
+extern thread_local int32_t flxWidth;
+extern thread_local int32_t flxHeight;
 // The palette: three tables of 256 levels 0..255, red, green then blue, in one block of 768 bytes.
-extern uint8_t flxPalette[768];
-extern uint8_t* const paletteRed;
-extern uint8_t* const paletteGreen;
-extern uint8_t* const paletteBlue;
+extern thread_local uint8_t flxPalette[768];
+extern thread_local uint8_t* const paletteRed;
+extern thread_local uint8_t* const paletteGreen;
+extern thread_local uint8_t* const paletteBlue;
 
 // The most slot memory flxLoadSized gives one clip: 873 slots (872 frames), far above the largest
 // clip of the show (87 slots, 27 MB).

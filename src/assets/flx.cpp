@@ -6,13 +6,13 @@
 #include "assets.h"
 #include "shortpackets.h"
 
-uint8_t* flxFrame = nullptr;
-int32_t flxWidth = 0;
-int32_t flxHeight = 0;
-uint8_t flxPalette[768];
-uint8_t* const paletteRed = flxPalette;
-uint8_t* const paletteGreen = flxPalette + 256;
-uint8_t* const paletteBlue = flxPalette + 512;
+thread_local uint8_t* flxFrame = nullptr;
+thread_local int32_t flxWidth = 0;
+thread_local int32_t flxHeight = 0;
+thread_local uint8_t flxPalette[768];
+thread_local uint8_t* const paletteRed = flxPalette;
+thread_local uint8_t* const paletteGreen = flxPalette + 256;
+thread_local uint8_t* const paletteBlue = flxPalette + 512;
 
 namespace {
 

@@ -7,6 +7,15 @@
 #include "assets.h"
 #include "media.h"
 
+// The start-up decodes the clips on threads where the platform has them; the rest of the show
+// runs on one thread. A build for a platform without threads (a browser build without pthreads)
+// takes the path that decodes them in turn, and so does one configured with OMBIX_NO_THREADS.
+#if defined(OMBIX_NO_THREADS) || (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+#define OMBIX_THREADS 0
+#else
+#define OMBIX_THREADS 1
+#endif
+
 constexpr int lineObjectCount = mediaLineObjectCount;
 constexpr int clipHandles = 10;  // the media's clips are decoded into the first; the rest stay null
 constexpr int titleClipIndex = mediaTitleClip;
@@ -44,14 +53,35 @@ void demoInit();
 // Decodes the fourteen line objects, the seven clips and the title map from the media block.
 void loadAssets(ShowState* s);
 
+// The clips of the media block into clips[0..mediaClipCount-1]: one after the other with
+// threads = 1, or side by side on up to `threads` threads, the calling one among them, with the
+// same clips either way. clipThreads() is what the start-up uses: the machine's cores (at most one
+// per clip), or 1 in a build without threads.
+void decodeClips(FlxClip** clips, int threads);
+int clipThreads();
+
 // Phase one: the main part, until scene 75 or Escape. Phase two: the grey closing part, until
 // scene 82 or a key. Phase three: the zoom through the title, until the music ends or a key.
 void runPhaseOne(ShowState* s);
 void runPhaseTwo(ShowState* s);
 void runPhaseThree(ShowState* s);
 
+// What a frame's background shows: the background clip at its slot, the mask clip at its slot,
+// and the scene whose wobble shifts the rows.
+struct BackgroundView {
+    const FlxClip* clip;
+    int32_t slot;
+    const FlxClip* mask;
+    int32_t maskSlot;
+    int32_t sceneIndex;
+};
+
 // One frame of phase one, and its parts.
 void phaseOneFrame(ShowState* s);
+BackgroundView backgroundView(const ShowState* s);
+// Draws the background; the 20 x 20 blocks that title layer `titleLayer` blackens are left out
+// (none for a layer outside the map).
+void drawBackgroundView(const BackgroundView& view, int32_t titleLayer);
 void drawBackground(const ShowState* s);
 void clipStep(ShowState* s);
 void drawFirstLineObject(const ShowState* s);

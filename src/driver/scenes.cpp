@@ -49,26 +49,87 @@ void drawSecondLineObject(const ShowState* s) {
     drawLineObject(o, 0xBFBFFF, (s->sceneIndex % 8) + 2);
 }
 
-void drawBackground(const ShowState* s) {
-    const FlxClip* bg = s->bgClip;
+namespace {
+
+// The rows' slot offsets depend only on the row and the scene: the sines are taken once per row
+// and, for the offsets, once per scene.
+struct RowWobble {
+    bool ready = false;
+    double rowAngle[frameHeight];
+    int32_t scene = 0;
+    int32_t offset[frameHeight];
+};
+
+RowWobble rowWobble;
+
+const int32_t* rowOffsets(int32_t sceneIndex) {
+    RowWobble& w = rowWobble;
+    if (!w.ready) {
+        for (int y = 0; y < frameHeight; ++y) w.rowAngle[y] = std::sin(static_cast<double>(static_cast<float>(y)) / 20.0);
+    }
+    if (!w.ready || w.scene != sceneIndex) {
+        for (int y = 0; y < frameHeight; ++y) {
+            w.offset[y] = truncToInt32(5.0 * std::sin(w.rowAngle[y] * static_cast<double>(sceneIndex) / 10.0));
+        }
+        w.scene = sceneIndex;
+        w.ready = true;
+    }
+    return w.offset;
+}
+
+}  // namespace
+
+BackgroundView backgroundView(const ShowState* s) {
     const FlxClip* mask = s->clips[maskClipIndex];
-    const PackedColor* maskSlot = mask->slots + static_cast<size_t>(mask->currentSlot) * flxSlotPixels;
+    return {s->bgClip, s->bgClip->currentSlot, mask, mask->currentSlot, s->sceneIndex};
+}
+
+void drawBackgroundView(const BackgroundView& v, int32_t titleLayer) {
+    constexpr uint32_t maskKeepsAbove = 60;
+    constexpr int32_t shade = 223;
+    constexpr int blockPixels = frameWidth / titleColumns;
+    constexpr uint8_t blackCell = 10;
+    const FlxClip* bg = v.clip;
+    const PackedColor* maskSlot = v.mask->slots + static_cast<size_t>(v.maskSlot) * flxSlotPixels;
+    const uint8_t* cells = titleLayer >= 0 && titleLayer < titleLayers ? titleMap + titleLayer * titleLayerBytes : nullptr;
+    const int32_t* offsets = rowOffsets(v.sceneIndex);
+    int32_t slotAbove = -1;
     for (int y = 0; y < frameHeight; ++y) {
-        const double rowAngle = std::sin(static_cast<double>(static_cast<float>(y)) / 20.0);
-        const int32_t d = truncToInt32(5.0 * std::sin(rowAngle * static_cast<double>(s->sceneIndex) / 10.0));
-        int32_t r = static_cast<uint8_t>(bg->currentSlot + d);
-        if (r >= bg->slotCount - 1) r = bg->currentSlot;
+        int32_t r = static_cast<uint8_t>(v.slot + offsets[y]);
+        if (r >= bg->slotCount - 1) r = v.slot;
+        PackedColor* row = framebuffer + y * frameWidth;
+        // An odd row reads the same source and mask rows as the row above it: from the same slot
+        // it is a copy of that row.
+        if ((y & 1) != 0 && r == slotAbove) {
+            std::memcpy(row, row - frameWidth, frameWidth * sizeof(PackedColor));
+            continue;
+        }
         const PackedColor* src = bg->slots + static_cast<size_t>(r) * flxSlotPixels + (y >> 1) * flxSlotWidth;
         const PackedColor* m = maskSlot + (y >> 1) * flxSlotWidth;
-        PackedColor* dst = framebuffer + y * frameWidth;
-        for (int x = 0; x < frameWidth; x += 2) {
-            const PackedColor c = src[x >> 1];
-            const PackedColor v = (m[x >> 1] & 0xFF) > 60 ? c : scaleColor(c, 223);
-            dst[x] = v;
-            dst[x + 1] = v;
+        slotAbove = r;
+        if (cells == nullptr) {
+            stretchRowThroughMask(row, src, m, flxSlotWidth, maskKeepsAbove, shade);
+            continue;
+        }
+        // The blocks the title layer blackens are left as they are: nothing drawn before the
+        // title layer shows there, and every colour operation in between reads only its own
+        // pixel. The runs of other blocks are drawn.
+        const uint8_t* rowCells = cells + (y / blockPixels) * titleColumns;
+        for (int c = 0; c < titleColumns;) {
+            if (rowCells[c] <= blackCell) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < titleColumns && rowCells[c] > blackCell) ++c;
+            const int x = first * blockPixels;
+            stretchRowThroughMask(row + x, src + x / 2, m + x / 2, (c - first) * blockPixels / 2, maskKeepsAbove,
+                                  shade);
         }
     }
 }
+
+void drawBackground(const ShowState* s) { drawBackgroundView(backgroundView(s), -1); }
 
 void clipStep(ShowState* s) {
     FlxClip* mask = s->clips[maskClipIndex];
@@ -100,8 +161,12 @@ void phaseOneFrame(ShowState* s) {
     }
     if (tcWindowClosed() != 0) return;
     audioStep(true);
-    if (s->freezeFrames == 0) {
-        drawBackground(s);
+    // The background shows the slots and the wobble of this moment, before the clip step and
+    // the scene step; it is drawn once the title layer it lies under is known.
+    const bool background = s->freezeFrames == 0;
+    BackgroundView view{};
+    if (background) {
+        view = backgroundView(s);
     } else if (s->freezeFrames > 0) {
         s->freezeFrames -= 1;
     }
@@ -111,8 +176,10 @@ void phaseOneFrame(ShowState* s) {
     s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
     eventStep(&freezeEvents, musicTime, &s->freezeFrames, 3);
     eventStep(&tileEvents, musicTime, &s->tileFrames, 2);
+    const int32_t layer = titleLayerForScene(s->sceneIndex);
+    if (background) drawBackgroundView(view, layer);
     if (s->sceneIndex > 9 && s->frameNumber % 17 != 0) drawFirstLineObject(s);
-    drawTitleLayer(titleLayerForScene(s->sceneIndex));
+    drawTitleLayer(layer);
     if (s->tileFrames != 0) {
         s->tileFrames -= 1;
         const uint32_t t = s->frameNumber * static_cast<uint32_t>(s->tileFrames + 3);

@@ -3,8 +3,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "audiostep.h"
 #include "driver.h"
@@ -67,6 +74,48 @@ void demoInit() {
     initTimeline();
 }
 
+int clipThreads() {
+#if OMBIX_THREADS
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(mediaClipCount)));
+#else
+    return 1;
+#endif
+}
+
+void decodeClips(FlxClip** clips, int threads) {
+#if OMBIX_THREADS
+    if (threads > 1) {
+        // The largest clips first, so that the threads finish at about the same time. Each thread
+        // decodes with its own decoder state; a helper frees its scratch frame when it is done.
+        std::array<int, mediaClipCount> order{};
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [](int a, int b) { return mediaClipSizes[a] > mediaClipSizes[b]; });
+        std::atomic<int> next{0};
+        const auto decode = [&] {
+            for (int i = next++; i < mediaClipCount; i = next++) clips[order[i]] = flxLoad(mediaClip(order[i]));
+        };
+        std::vector<std::thread> helpers;
+        try {
+            for (int t = 1; t < threads; ++t) {
+                helpers.emplace_back([&] {
+                    decode();
+                    std::free(flxFrame);
+                    flxFrame = nullptr;
+                });
+            }
+        } catch (const std::system_error&) {
+            // Fewer helpers than asked for: this thread decodes what they leave.
+        }
+        decode();
+        for (std::thread& helper : helpers) helper.join();
+        return;
+    }
+#else
+    (void)threads;
+#endif
+    for (int k = 0; k < mediaClipCount; ++k) clips[k] = flxLoad(mediaClip(k));
+}
+
 void loadAssets(ShowState* s) {
     say("i2a:\n");
     for (int k = 0; k < lineObjectCount; ++k) {
@@ -76,7 +125,7 @@ void loadAssets(ShowState* s) {
     say("flx:\n");
     say("\tInit...\n");
     for (FlxClip*& clip : s->clips) clip = nullptr;
-    for (int k = 0; k < mediaClipCount; ++k) s->clips[k] = flxLoad(mediaClip(k));
+    decodeClips(s->clips, clipThreads());
     say("\tDone...\n");
     say("titles:\n");
     buildTitleMap(s->clips[titleClipIndex]);

@@ -26,6 +26,19 @@ inline PackedColor scaleColor(PackedColor c, int32_t f) {
 }
 PackedColor addQuarterColor(PackedColor c, int32_t k);
 
+// Runs of pixels that a glow brightens and darkens by their place in the run: for each of runCount
+// runs, pixel j of the run, base[starts[r] + j * stride] for j below runLength, becomes
+// scaleColor(averageColor(p, colour), factors[j]) (a factor of 256 leaves the average as it is).
+// A run is a piece of a row (stride 1) or of a column (stride frameWidth); its pixels must be
+// distinct. The runs are done one after the other.
+void averageScaleRuns(PackedColor* base, const int32_t* starts, int32_t runCount, int32_t runLength,
+                      int32_t stride, PackedColor colour, const int32_t* factors);
+
+// A row of a picture at double width: source pixel i becomes row pixels 2i and 2i + 1, as it is
+// where the blue channel of mask pixel i is above keepAbove, else scaleColor(c, factor).
+void stretchRowThroughMask(PackedColor* row, const PackedColor* source, const PackedColor* mask,
+                           int32_t count, uint32_t keepAbove, int32_t factor);
+
 // Mosaic title map: 84 layers of 32 x 24 cells, one cell per 20 x 20 block of the frame.
 // Cell (x, y, layer) is byte x + layer * titleLayerBytes + y * titleColumns.
 constexpr int titleColumns = 32;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects.h"
+#include "pixelspan.h"
 
 namespace {
 
@@ -26,12 +27,18 @@ double asFloat(int32_t v) { return static_cast<double>(static_cast<float>(v)); }
 
 }  // namespace
 
+int32_t tileSampleColumn(int32_t t, int32_t x) {
+    const double xPhase = asFloat(x) / static_cast<double>(4040.0f) + asFloat(t);
+    return truncToInt32(std::fabs(std::sin(xPhase)) * static_cast<double>(639 - x));
+}
+
+int32_t tileSampleRow(int32_t t, int32_t y) {
+    const double yPhase = asFloat(t) / static_cast<double>(4300.0f) + asFloat(y);
+    return truncToInt32(std::fabs(std::cos(yPhase)) * static_cast<double>(479 - y));
+}
+
 TilePoint tileSamplePoint(int32_t t, int32_t x, int32_t y) {
-    const double tf = asFloat(t);
-    const double xPhase = asFloat(x) / static_cast<double>(4040.0f) + tf;
-    const double yPhase = tf / static_cast<double>(4300.0f) + asFloat(y);
-    return {truncToInt32(std::fabs(std::sin(xPhase)) * static_cast<double>(639 - x)),
-            truncToInt32(std::fabs(std::cos(yPhase)) * static_cast<double>(479 - y))};
+    return {tileSampleColumn(t, x), tileSampleRow(t, y)};
 }
 
 PackedColor tileColor(uint32_t sample, uint32_t brightness) {
@@ -51,11 +58,18 @@ PackedColor tileColor(uint32_t sample, uint32_t brightness) {
     return (r << 16) | (g << 8) | b;
 }
 
-int32_t tileGrowth(int32_t t, int32_t x, int32_t y) {
-    const double amplitude =
-        std::sin(asFloat(wrapAdd(wrapAdd(t, x), y)) / static_cast<double>(1204.0f)) * 20.0;
+// t + x + y wraps the same whichever way it is grouped.
+double tileAmplitude(int32_t t, int32_t xPlusY) {
+    return std::sin(asFloat(wrapAdd(t, xPlusY)) / static_cast<double>(1204.0f)) * 20.0;
+}
+
+int32_t tileGrowthWith(int32_t t, int32_t x, int32_t y, double amplitude) {
     const double wave = asFloat(wrapSub(wrapMul(x, x), wrapAdd(y, t))) / static_cast<double>(14056.0f);
     return truncToInt32(std::cos(wave) * amplitude);
+}
+
+int32_t tileGrowth(int32_t t, int32_t x, int32_t y) {
+    return tileGrowthWith(t, x, y, tileAmplitude(t, wrapAdd(x, y)));
 }
 
 // The tile grows about its cell. At the left and top edges it is pushed inside rather than cut; at
@@ -78,20 +92,27 @@ TileRect tileRect(int32_t x, int32_t y, int32_t w) {
 }
 
 void drawTileField(int32_t t, int32_t brightness) {
+    constexpr int gridColumns = frameWidth / cellSize;
+    constexpr int gridRows = frameHeight / cellSize;
+    // The trigonometry that does not depend on both grid coordinates, once per call.
+    int32_t sampleColumns[gridColumns];
+    int32_t sampleRows[gridRows];
+    double amplitudes[gridColumns + gridRows - 1];
+    for (int i = 0; i < gridColumns; ++i) sampleColumns[i] = tileSampleColumn(t, i * cellSize);
+    for (int i = 0; i < gridRows; ++i) sampleRows[i] = tileSampleRow(t, i * cellSize);
+    for (int i = 0; i < gridColumns + gridRows - 1; ++i) amplitudes[i] = tileAmplitude(t, i * cellSize);
     const uint32_t lift = static_cast<uint32_t>(brightness) & 0xFF;
     for (int32_t x = 0; x < frameWidth; x += cellSize) {
         for (int32_t y = 0; y < frameHeight; y += cellSize) {
             // Tiles drawn earlier in this call can be sampled by later ones.
-            const TilePoint sample = tileSamplePoint(t, x, y);
-            const PackedColor color = tileColor(framebuffer[sample.x + frameWidth * sample.y] & 0xFF, lift);
-            const TileRect rect = tileRect(x, y, tileGrowth(t, x, y));
+            const int32_t sample = sampleColumns[x / cellSize] + frameWidth * sampleRows[y / cellSize];
+            const PackedColor color = tileColor(framebuffer[sample] & 0xFF, lift);
+            const int32_t w = tileGrowthWith(t, x, y, amplitudes[(x + y) / cellSize]);
+            const TileRect rect = tileRect(x, y, w);
             if (rect.cols <= 0 || rect.rows <= 0) {
                 continue;
             }
-            for (int32_t row = rect.top; row < rect.top + rect.rows; ++row) {
-                PackedColor* first = framebuffer + row * frameWidth + rect.left;
-                std::fill(first, first + rect.cols, color);
-            }
+            fillBlock(framebuffer + rect.top * frameWidth + rect.left, rect.cols, rect.rows, color);
         }
     }
 }

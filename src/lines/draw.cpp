@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "effects.h"
@@ -21,6 +22,8 @@ constexpr double insetRight = 623.0;
 constexpr double insetTop = 17.0;
 constexpr double insetBottom = 463.0;
 constexpr double verticalGuard = 0.0001;
+// Up to this thickness a band of side pixels fits in the frame from anywhere in the window.
+constexpr int32_t maxFastThickness = 14;
 
 struct ScreenPoint {
     float x;
@@ -28,8 +31,12 @@ struct ScreenPoint {
     float z;  // the depth before projection, for shadedLine
 };
 
-ScreenPoint project(Point3 p) {
-    const float f = static_cast<float>(eyeDistance / (static_cast<double>(p.z) + eyeDistance));
+float perspective(float z) {
+    return static_cast<float>(eyeDistance / (static_cast<double>(z) + eyeDistance));
+}
+
+// The projection with the perspective factor of the point's depth already worked out.
+ScreenPoint projectWith(Point3 p, float f) {
     ScreenPoint s;
     s.x = static_cast<float>(static_cast<double>(p.x) * projectionScale * static_cast<double>(f) +
                              centreX);
@@ -38,6 +45,8 @@ ScreenPoint project(Point3 p) {
     s.z = p.z;
     return s;
 }
+
+ScreenPoint project(Point3 p) { return projectWith(p, perspective(p.z)); }
 
 bool insideWindow(const ScreenPoint& s) {
     // Written so that a coordinate that is not a number fails.
@@ -65,10 +74,8 @@ void clipToColumns(ScreenPoint* s, double m, double b) {
     }
 }
 
-// Projects both endpoints and clips the segment to the window; false when nothing is to be drawn.
-bool projectAndClip(Point3 p1, Point3 p2, ScreenPoint* s1, ScreenPoint* s2) {
-    *s1 = project(p1);
-    *s2 = project(p2);
+// Clips a projected segment to the window; false when nothing is to be drawn.
+bool clipSegment(ScreenPoint* s1, ScreenPoint* s2) {
     if ((s1->y < clipTop && s2->y < clipTop) || (s1->y > clipBottom && s2->y > clipBottom) ||
         (s1->x < clipLeft && s2->x < clipLeft) || (s1->x > clipRight && s2->x > clipRight)) {
         return false;
@@ -81,6 +88,11 @@ bool projectAndClip(Point3 p1, Point3 p2, ScreenPoint* s1, ScreenPoint* s2) {
         }
         s2->x = static_cast<float>(static_cast<double>(s2->x) + verticalGuard);
     }
+    // With both endpoints inside the window the cuts below change nothing: most segments need no
+    // slope.
+    if (insideWindow(*s1) && insideWindow(*s2)) {
+        return true;
+    }
     const float m = static_cast<float>((static_cast<double>(s2->y) - static_cast<double>(s1->y)) /
                                        (static_cast<double>(s2->x) - static_cast<double>(s1->x)));
     const float b = static_cast<float>(static_cast<double>(s1->y) -
@@ -90,6 +102,13 @@ bool projectAndClip(Point3 p1, Point3 p2, ScreenPoint* s1, ScreenPoint* s2) {
     clipToColumns(s1, m, b);
     clipToColumns(s2, m, b);
     return insideWindow(*s1) && insideWindow(*s2);
+}
+
+// Projects both endpoints and clips the segment to the window; false when nothing is to be drawn.
+bool projectAndClip(Point3 p1, Point3 p2, ScreenPoint* s1, ScreenPoint* s2) {
+    *s1 = project(p1);
+    *s2 = project(p2);
+    return clipSegment(s1, s2);
 }
 
 bool insideFrame(int32_t x, int32_t y) {
@@ -122,11 +141,13 @@ void shadePixel(float x, float y, float z, PackedColor colour) {
     }
 }
 
-float stepByOne(float v) { return static_cast<float>(static_cast<double>(v) + 1.0); }
+// The walks step their coordinates with float sums: the sum of two floats formed in double and
+// rounded to a float is exactly the float sum (a double has more than twice a float's precision,
+// so the second rounding never differs from a single one), and the float add keeps the chain of
+// steps at one add's latency instead of two conversions' and an add's.
+float stepByOne(float v) { return v + 1.0f; }
 
-float stepBy(float v, float k) {
-    return static_cast<float>(static_cast<double>(v) + static_cast<double>(k));
-}
+float stepBy(float v, float k) { return v + k; }
 
 float difference(float a, float b) {
     return static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
@@ -141,12 +162,126 @@ bool isShallow(const ScreenPoint& s1, const ScreenPoint& s2) {
            std::fabs(static_cast<double>(difference(s2.x, s1.x)));
 }
 
-}  // namespace
+// The glow of one segment, made once per thickness. Where a step's whole band of side pixels lies
+// inside the frame (always, for the window's segments and the thicknesses the show draws) the
+// step takes the fast path: its pixels are distinct from one another and from every other step's
+// (the walk's columns, or rows, only ever increase), so the order of their colour operations does
+// not matter, and a steep step's band is one run of a row. Other steps keep the per-pixel test.
+struct GlowPen {
+    PackedColor colour;
+    int32_t thickness;
+    bool fast;           // bands of this thickness can take the fast path
+    int32_t steepHalf;   // side pixels left and right of a steep segment's line pixel
+    int32_t shallowHalf; // above and below a shallow one's
+    // The factor of each pixel of a band, the line pixel's 256 keeping its average as it is.
+    int32_t steepFactors[2 * maxFastThickness + 1];
+    int32_t shallowFactors[2 * maxFastThickness - 1];
+};
 
-void glowLine(Point3 p1, Point3 p2, PackedColor colour, uint8_t thickness) {
-    ScreenPoint s1;
-    ScreenPoint s2;
-    if (!projectAndClip(p1, p2, &s1, &s2)) {
+GlowPen makePen(PackedColor colour, uint8_t thickness) {
+    GlowPen pen{};
+    pen.colour = colour;
+    pen.thickness = thickness;
+    pen.fast = thickness <= maxFastThickness;
+    if (!pen.fast) {
+        return pen;
+    }
+    pen.steepHalf = thickness;
+    pen.shallowHalf = thickness > 0 ? thickness - 1 : 0;
+    for (int32_t i = -pen.steepHalf; i <= pen.steepHalf; ++i) {
+        pen.steepFactors[i + pen.steepHalf] = i == 0 ? 256 : 255 - 8 * std::abs(i);
+    }
+    for (int32_t i = -pen.shallowHalf; i <= pen.shallowHalf; ++i) {
+        pen.shallowFactors[i + pen.shallowHalf] = i == 0 ? 256 : 255 - 8 * std::abs(i);
+    }
+    return pen;
+}
+
+// A coordinate the fast path may truncate with a plain conversion: inside 0..limit, which also
+// rules out not-a-number.
+bool inRange(float v, float limit) { return v >= 0.0f && v < limit; }
+
+// The fast steps' bands, collected and drawn a batch at a time in the order they were walked: a
+// steep step's band is a piece of a row, a shallow step's a piece of a column. A band of the
+// other kind, or a step that takes the per-pixel path, flushes the batch first, so the order of
+// the colour operations on any one pixel is the order of the segments.
+struct GlowBatch {
+    static constexpr size_t capacity = 512;
+    int32_t starts[capacity];
+    // Not an int32_t: a store into starts cannot change it, so a walk keeps it in a register.
+    size_t count = 0;
+    bool steep = false;  // the kind of band held
+};
+
+void flush(GlowBatch* batch, const GlowPen& pen) {
+    if (batch->count == 0) {
+        return;
+    }
+    const int32_t runs = static_cast<int32_t>(batch->count);
+    if (batch->steep) {
+        averageScaleRuns(framebuffer, batch->starts, runs, 2 * pen.steepHalf + 1, 1, pen.colour, pen.steepFactors);
+    } else {
+        averageScaleRuns(framebuffer, batch->starts, runs, 2 * pen.shallowHalf + 1, frameWidth, pen.colour,
+                         pen.shallowFactors);
+    }
+    batch->count = 0;
+}
+
+void addBand(GlowBatch* batch, const GlowPen& pen, bool steep, int32_t start) {
+    if (batch->steep != steep) {
+        flush(batch, pen);
+        batch->steep = steep;
+    }
+    batch->starts[batch->count++] = start;
+    if (batch->count == GlowBatch::capacity) {
+        flush(batch, pen);
+    }
+}
+
+void steepStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
+    if (pen.fast && inRange(x, static_cast<float>(frameWidth)) && inRange(y, static_cast<float>(frameHeight))) {
+        const int32_t column = static_cast<int32_t>(x);
+        const int32_t row = static_cast<int32_t>(y);
+        if (column - pen.steepHalf >= 0 && column + pen.steepHalf < frameWidth) {
+            addBand(batch, pen, true, row * frameWidth + column - pen.steepHalf);
+            return;
+        }
+    }
+    flush(batch, pen);
+    const int32_t column = truncToInt32(x);
+    const int32_t row = truncToInt32(y);
+    averagePixel(column, row, pen.colour);
+    // The side offset goes in after truncation.
+    for (int32_t i = 1; i <= pen.thickness; ++i) {
+        sidePixel(column + i, row, pen.colour, i);
+        sidePixel(column - i, row, pen.colour, i);
+    }
+}
+
+void shallowStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
+    if (pen.fast && inRange(x, static_cast<float>(frameWidth)) && inRange(y, static_cast<float>(frameHeight))) {
+        const int32_t column = static_cast<int32_t>(x);
+        const int32_t row = static_cast<int32_t>(y);
+        // y + i and y - i are exact in double, and both not below 0: they truncate to row + i and
+        // row - i.
+        if (row - pen.shallowHalf >= 0 && row + pen.shallowHalf < frameHeight) {
+            addBand(batch, pen, false, (row - pen.shallowHalf) * frameWidth + column);
+            return;
+        }
+    }
+    flush(batch, pen);
+    const int32_t column = truncToInt32(x);
+    averagePixel(column, truncToInt32(y), pen.colour);
+    // The side offset goes in before truncation.
+    for (int32_t i = 1; i < pen.thickness; ++i) {
+        sidePixel(column, truncToInt32(static_cast<double>(y) + i), pen.colour, i);
+        sidePixel(column, truncToInt32(static_cast<double>(y) - i), pen.colour, i);
+    }
+}
+
+// glowLine after projection; its bands may wait in the batch.
+void glowSegment(ScreenPoint s1, ScreenPoint s2, const GlowPen& pen, GlowBatch* batch) {
+    if (!clipSegment(&s1, &s2)) {
         return;
     }
     if (isShallow(s1, s2)) {
@@ -156,13 +291,7 @@ void glowLine(Point3 p1, Point3 p2, PackedColor colour, uint8_t thickness) {
         const float k = quotient(difference(s2.y, s1.y), difference(s2.x, s1.x));
         float y = s1.y;
         for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
-            const int32_t column = truncToInt32(x);
-            averagePixel(column, truncToInt32(y), colour);
-            // The side offset goes in before truncation.
-            for (int32_t i = 1; i < thickness; ++i) {
-                sidePixel(column, truncToInt32(static_cast<double>(y) + i), colour, i);
-                sidePixel(column, truncToInt32(static_cast<double>(y) - i), colour, i);
-            }
+            shallowStep(x, y, pen, batch);
             y = stepBy(y, k);
         }
     } else {
@@ -176,17 +305,19 @@ void glowLine(Point3 p1, Point3 p2, PackedColor colour, uint8_t thickness) {
         const float k = quotient(difference(s2.x, s1.x), dy);
         float x = s1.x;
         for (float y = s1.y; y < s2.y; y = stepByOne(y)) {
-            const int32_t column = truncToInt32(x);
-            const int32_t row = truncToInt32(y);
-            averagePixel(column, row, colour);
-            // The side offset goes in after truncation.
-            for (int32_t i = 1; i <= thickness; ++i) {
-                sidePixel(column + i, row, colour, i);
-                sidePixel(column - i, row, colour, i);
-            }
+            steepStep(x, y, pen, batch);
             x = stepBy(x, k);
         }
     }
+}
+
+}  // namespace
+
+void glowLine(Point3 p1, Point3 p2, PackedColor colour, uint8_t thickness) {
+    const GlowPen pen = makePen(colour, thickness);
+    GlowBatch batch;
+    glowSegment(project(p1), project(p2), pen, &batch);
+    flush(&batch, pen);
 }
 
 void shadedLine(Point3 p1, Point3 p2, PackedColor colour) {
@@ -235,11 +366,31 @@ void shadedLine(Point3 p1, Point3 p2, PackedColor colour) {
 void drawLineObject(const LineObject* object, PackedColor colour, uint8_t thickness) {
     const int32_t count = std::min(object->polylineCount, lineObjectCapacity);
     const int32_t stride = polylineStride(object->polylineCount);
+    const GlowPen pen = makePen(colour, thickness);
+    GlowBatch batch;
+    // Each point is projected once, for the segment it ends and the one it starts; the wave gives
+    // all points of a polyline one depth, so the perspective factor is mostly the last one.
+    float depth = 0.0f;
+    float f = perspective(depth);
+    const auto projectPoint = [&](Point3 p) {
+        if (!(p.z == depth)) {
+            depth = p.z;
+            f = perspective(depth);
+        }
+        return projectWith(p, f);
+    };
     // The last counted polyline is animated but never drawn.
     for (int32_t i = 0; i + 1 < count; i += stride) {
         const Polyline* polyline = object->polylines[i];
+        if (polyline->pointCount < 2) {
+            continue;
+        }
+        ScreenPoint from = projectPoint(polyline->points[0]);
         for (int32_t j = 0; j + 1 < polyline->pointCount; ++j) {
-            glowLine(polyline->points[j], polyline->points[j + 1], colour, thickness);
+            const ScreenPoint to = projectPoint(polyline->points[j + 1]);
+            glowSegment(from, to, pen, &batch);
+            from = to;
         }
     }
+    flush(&batch, pen);
 }

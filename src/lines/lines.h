@@ -31,8 +31,20 @@ void axisAngleTransform(Transform* transform, Point3 axis, float angle);
 void scaleTransform(Transform* transform, float k);
 
 // Multiplies p as a row vector by the matrix: with a matrix from axisAngleTransform this turns p
-// by -angle about the axis. The translation is not used.
-void rotatePoint(Point3* p, const Transform* transform);
+// by -angle about the axis. The translation is not used. Defined here so that the spin, which
+// turns every visited point each frame, can inline it.
+inline void rotatePoint(Point3* p, const Transform* transform) {
+    const float* m = transform->matrix;
+    const double x = p->x;
+    const double y = p->y;
+    const double z = p->z;
+    p->x = static_cast<float>(x * static_cast<double>(m[0]) + y * static_cast<double>(m[3]) +
+                              z * static_cast<double>(m[6]));
+    p->y = static_cast<float>(x * static_cast<double>(m[1]) + y * static_cast<double>(m[4]) +
+                              z * static_cast<double>(m[7]));
+    p->z = static_cast<float>(x * static_cast<double>(m[2]) + y * static_cast<double>(m[5]) +
+                              z * static_cast<double>(m[8]));
+}
 
 void translatePoint(Point3* p, const Transform* transform);
 

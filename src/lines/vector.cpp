@@ -49,19 +49,6 @@ void scaleTransform(Transform* transform, float k) {
     m[8] = static_cast<float>(kd * static_cast<double>(m[8]));
 }
 
-void rotatePoint(Point3* p, const Transform* transform) {
-    const float* m = transform->matrix;
-    const double x = p->x;
-    const double y = p->y;
-    const double z = p->z;
-    p->x = static_cast<float>(x * static_cast<double>(m[0]) + y * static_cast<double>(m[3]) +
-                              z * static_cast<double>(m[6]));
-    p->y = static_cast<float>(x * static_cast<double>(m[1]) + y * static_cast<double>(m[4]) +
-                              z * static_cast<double>(m[7]));
-    p->z = static_cast<float>(x * static_cast<double>(m[2]) + y * static_cast<double>(m[5]) +
-                              z * static_cast<double>(m[8]));
-}
-
 void translatePoint(Point3* p, const Transform* transform) {
     const float* t = transform->translation;
     p->x = static_cast<float>(static_cast<double>(p->x) + static_cast<double>(t[0]));

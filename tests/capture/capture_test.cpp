@@ -1,6 +1,9 @@
 // ombix-capture: its clock arithmetic in-process, and the program itself end to end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +18,10 @@
 #include "capture.h"
 #include "pngfile.h"
 #include "runprogram.h"
+#include "shared.h"
+#include "yuv.h"
+
+extern char** environ;
 
 namespace {
 
@@ -97,6 +104,56 @@ TEST(CaptureClock, FrameRatesAndTimes) {
     EXPECT_EQ(frameAt(frameTime(599, {60000, 1001}), {60000, 1001}), 599u);
 }
 
+// The video's colour conversion: known colours land on the values of the limited-range BT.601
+// matrix, and every pixel position of a busy frame gets its own luma and its block's chroma (a lane
+// of the vector path out of place shows here).
+TEST(CaptureVideo, FramesConvertToLimitedRangeYuv420) {
+    struct Case {
+        uint32_t colour;
+        int y, u, v;
+    };
+    const Case cases[] = {{0x000000, 16, 128, 128}, {0xFFFFFF, 235, 128, 128}, {0xFF0000, 82, 90, 240},
+                          {0x00FF00, 144, 54, 34},  {0x0000FF, 41, 240, 110},  {0x808080, 126, 128, 128}};
+    const int chromaWidth = frameWidth / 2;
+    std::vector<uint8_t> luma(framePixels);
+    std::vector<uint8_t> u(framePixels / 4);
+    std::vector<uint8_t> v(framePixels / 4);
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> flat(framePixels, c.colour);
+        frameToYuv420(flat.data(), luma.data(), frameWidth, u.data(), v.data(), chromaWidth);
+        EXPECT_EQ(luma[framePixels - 1], c.y) << std::hex << c.colour;
+        EXPECT_EQ(u[0], c.u) << std::hex << c.colour;
+        EXPECT_EQ(v[framePixels / 4 - 1], c.v) << std::hex << c.colour;
+    }
+    std::vector<uint32_t> busy(framePixels);
+    uint32_t seed = 12345;
+    for (uint32_t& p : busy) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed >> 8;
+    }
+    frameToYuv420(busy.data(), luma.data(), frameWidth, u.data(), v.data(), chromaWidth);
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < frameWidth; ++x) {
+            const uint32_t p = busy[static_cast<size_t>(y) * frameWidth + x];
+            const int expected = ((66 * channel(p, 16) + 129 * channel(p, 8) + 25 * channel(p, 0) + 128) >> 8) + 16;
+            ASSERT_EQ(luma[static_cast<size_t>(y) * frameWidth + x], expected) << x << "," << y;
+        }
+    }
+    for (int y = 0; y < frameHeight / 2; ++y) {
+        for (int x = 0; x < chromaWidth; ++x) {
+            int sum[3] = {0, 0, 0};
+            for (const int at : {0, 1, frameWidth, frameWidth + 1}) {
+                const uint32_t p = busy[static_cast<size_t>(2 * y) * frameWidth + 2 * x + at];
+                for (int c = 0; c < 3; ++c) sum[c] += channel(p, 16 - 8 * c);
+            }
+            const size_t at = static_cast<size_t>(y) * chromaWidth + x;
+            ASSERT_EQ(u[at], ((-38 * sum[0] - 74 * sum[1] + 112 * sum[2] + 512) >> 10) + 128) << x << "," << y;
+            ASSERT_EQ(v[at], ((112 * sum[0] - 94 * sum[1] - 18 * sum[2] + 512) >> 10) + 128) << x << "," << y;
+        }
+    }
+}
+
 TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -129,11 +186,6 @@ TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
                                "--still", "--contact-sheet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
-    // A path of its own: the shared temporary folder may hold an x.mp4 of someone else's.
-    const std::string out = scratchDir("noencoder") + "/x.mp4";
-    const Result noEncoder = run({buildDir() + "/ombix-capture", "--out", out}, "/nonexistent");
-    EXPECT_EQ(noEncoder.status, 1);
-    EXPECT_NE(noEncoder.err.find("Debian package: ffmpeg"), std::string::npos) << noEncoder.err;
 }
 
 TEST(CaptureProgram, TwoCapturesOfARangeGiveTheSameFrames) {
@@ -276,9 +328,66 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
     ASSERT_TRUE(readPng(dir + "/still_200.500.png", &still));
     ASSERT_TRUE(readPng(frame, &fromVideo));
     EXPECT_EQ(still.pixels, fromVideo.pixels);
+
+    // The H.264 video is lossy, but its colours are the frame's: a wrong matrix, range or chroma
+    // placement shows as a large mean difference on this busy picture.
+    const std::string lossy = dir + "/lossy30.png";
+    ASSERT_EQ(run({"ffmpeg", "-v", "error", "-i", mp4, "-vf", "select=eq(n\\,30)", "-frames:v", "1", lossy}).status, 0);
+    PngImage fromMp4;
+    ASSERT_TRUE(readPng(lossy, &fromMp4));
+    ASSERT_EQ(fromMp4.pixels.size(), still.pixels.size());
+    for (const int shift : {16, 8, 0}) {
+        double difference = 0.0;
+        for (size_t i = 0; i < still.pixels.size(); ++i) {
+            difference += std::abs(static_cast<int>((still.pixels[i] >> shift) & 0xFF) -
+                                   static_cast<int>((fromMp4.pixels[i] >> shift) & 0xFF));
+        }
+        EXPECT_LT(difference / static_cast<double>(still.pixels.size()), 4.0) << "channel at bit " << shift;
+    }
 }
 
-// A disk that fills up: every file the capture, and the ffmpeg it starts, writes stops growing at
+// Ctrl-C in the middle of a video capture: the frames encoded so far end up in a complete file
+// under its own name, and the exit status says it was stopped.
+TEST(CaptureProgram, CtrlCLeavesAPlayableVideo) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = scratchDir("interrupt");
+    const std::string video = dir + "/stopped.mp4";
+    const std::string program = buildDir() + "/ombix-capture";
+    std::vector<std::string> args = {program, "--quiet", "--from", "10", "--to", "300", "--out", video};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Stopped once the video has begun to grow, long before its end.
+    const std::string partial = partialPath(video);
+    std::error_code ignored;
+    for (int i = 0; i < 6000 && !(fs::exists(partial) && fs::file_size(partial, ignored) > (64u << 10)); ++i) {
+        usleep(10000);
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(fs::exists(partial));
+    const Result probe = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_frames", "-of", "csv=p=0", video});
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    const int frames = std::atoi(probe.out.c_str());
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, 290 * 60);
+    const Result sound = run({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name",
+                              "-of", "csv=p=0", video});
+    EXPECT_EQ(sound.out, "aac\n");
+}
+
+// A disk that fills up: every file the capture writes stops growing at
 // `bytes`, and a write past that fails (EFBIG, like ENOSPC on a full disk, with SIGXFSZ ignored).
 // Set in this process for the run only; the capture inherits both.
 class FileSizeLimit {
@@ -311,8 +420,7 @@ TEST(CaptureProgram, AFullDiskLeavesOnlyCompleteFilesAndSaysWhich) {
         bool video;
     };
     // No 640 x 480 PNG fits in 256 bytes: the first is cut short. The simple pictures around 20 s
-    // take a few KB as PNGs, but a second of sound alone is 176 KB: with 64 KB a file the video's
-    // intermediate files fill up.
+    // take a few KB as PNGs, but a second of lossless sound alone is over 64 KB: the video fills up.
     const Case cases[] = {{"PNG frames, 256 bytes a file", 256, false},
                           {"PNG frames and video, 64 KB a file", 64 << 10, true}};
     for (const Case& c : cases) {

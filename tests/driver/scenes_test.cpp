@@ -2,6 +2,7 @@
 // step handing the background over from clip to clip, and the zoom through the title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "driver.h"
@@ -59,6 +60,53 @@ TEST_F(SceneFixture, BackgroundAtSceneZeroIsTheClipDoubledAndDarkenedWhereTheMas
     drawBackground(&s);
     EXPECT_EQ(frame[0], scaleColor(0x00FF8040, 223));
     EXPECT_EQ(frame[framePixels - 1], scaleColor(0x40, 223));
+}
+
+// Drawn under a title layer, the background leaves out the blocks the layer blackens: once the
+// layer is drawn the frame is the one a whole background gives, for layers with few and with many
+// black blocks, with the rows shifted (scene 40), and for no layer at all.
+TEST_F(SceneFixture, BackgroundUnderATitleLayerEndsAsTheWholeBackgroundDoes) {
+    for (int32_t layer = 0; layer < titleLayerBytes; ++layer) {
+        titleMap[5 * titleLayerBytes + layer] = static_cast<uint8_t>((layer * 37) % 24);
+        titleMap[6 * titleLayerBytes + layer] = static_cast<uint8_t>(200 + layer % 50);
+    }
+    for (PackedColor& p : clips[0].pixels) p = static_cast<PackedColor>(&p - clips[0].pixels.data()) * 2654435761u;
+    s.sceneIndex = 40;
+    s.bgClip->currentSlot = 2;
+    for (const int32_t layer : {5, 6, -5}) {
+        std::fill(frame.begin(), frame.end(), 0x00ABCDEFu);
+        drawBackground(&s);
+        drawTitleLayer(layer);
+        const std::vector<PackedColor> whole = frame;
+        std::fill(frame.begin(), frame.end(), 0x00ABCDEFu);
+        drawBackgroundView(backgroundView(&s), layer);
+        drawTitleLayer(layer);
+        EXPECT_EQ(frame, whole) << "layer " << layer;
+    }
+}
+
+// The start-up's clips decoded side by side are the clips decoded in turn, slot for slot, however
+// many threads share them (more than there are clips, too).
+TEST(Scenes, ClipsDecodedSideBySideAreTheClipsDecodedInTurn) {
+    FlxClip* inTurn[clipHandles] = {};
+    decodeClips(inTurn, 1);
+    for (const int threads : {2, 3, 9}) {
+        FlxClip* sideBySide[clipHandles] = {};
+        decodeClips(sideBySide, threads);
+        for (int k = 0; k < mediaClipCount; ++k) {
+            ASSERT_NE(inTurn[k], nullptr);
+            ASSERT_NE(sideBySide[k], nullptr);
+            EXPECT_EQ(sideBySide[k]->slotCount, inTurn[k]->slotCount) << "clip " << k;
+            EXPECT_EQ(sideBySide[k]->currentSlot, 0);
+            EXPECT_TRUE(std::equal(inTurn[k]->slots, inTurn[k]->slots + static_cast<size_t>(inTurn[k]->slotCount) * flxSlotPixels,
+                                   sideBySide[k]->slots))
+                << threads << " threads, clip " << k;
+            flxRelease(sideBySide[k]);
+        }
+    }
+    for (int k = 0; k < mediaClipCount; ++k) flxRelease(inTurn[k]);
+    EXPECT_GE(clipThreads(), 1);
+    EXPECT_LE(clipThreads(), OMBIX_THREADS ? mediaClipCount : 1);
 }
 
 TEST_F(SceneFixture, ClipStepHandsTheBackgroundOverInTurnAndTheMaskWraps) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "pixelspan.h"
@@ -71,6 +72,97 @@ TEST(ScaleKernels, BlockRowBlackensOrScalesEachBlock) {
                     expected = v <= 10 ? 0 : scalePixel(source[i], v);
                 }
                 ASSERT_EQ(pixels[i], expected) << "cells from " << first << " pixel " << i;
+            }
+        }
+    }
+}
+
+// The background's doubled row: every threshold and factor shape, runs of every length up to 37;
+// the pixels after the row stay as they were.
+TEST(ScaleKernels, DoubledRowKeepsOrDarkensEachPixelTwice) {
+    const std::vector<PackedColor> source = noise(40);
+    std::vector<PackedColor> mask = noise(40);
+    mask[3] = 60;  // the threshold itself darkens
+    mask[4] = 61;
+    const uint32_t thresholds[] = {0, 60, 254, 255, 256, 0x80000000u};
+    const int32_t factors[] = {0, 1, 128, 223, 255, 256, 300, -1};
+    for (const ScaleKernels* kernels : availableKernels()) {
+        for (const uint32_t keepAbove : thresholds) {
+            for (const int32_t f : factors) {
+                for (int32_t count = 0; count <= 37; ++count) {
+                    std::vector<PackedColor> row(2 * 40 + 3, 0x12345678);
+                    kernels->doubledRow(row.data() + 1, source.data(), mask.data(), count, keepAbove,
+                                        static_cast<uint32_t>(f));
+                    for (int32_t i = 0; i < static_cast<int32_t>(row.size()); ++i) {
+                        PackedColor expected = 0x12345678;
+                        if (i >= 1 && i < 1 + 2 * count) {
+                            const int32_t k = (i - 1) / 2;
+                            expected = (mask[k] & 0xFF) > keepAbove ? source[k] : scaleColor(source[k], f);
+                        }
+                        ASSERT_EQ(row[i], expected) << "threshold " << keepAbove << " factor " << f << " count "
+                                                    << count << " pixel " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The glow's runs, along rows and down columns: every length up to 40 and a long one, with the
+// glow's own factors (256 at the centre), the factors of a thick line (some negative) and factors
+// above 256; runs that overlap are done one after the other.
+TEST(ScaleKernels, GlowRunsAverageAndScaleEachPixelByItsPlace) {
+    const std::vector<PackedColor> source = noise(70 * frameWidth + 300);
+    const PackedColor colours[] = {0x00FFBFBF, 0x00BFBFFF, 0xF0010203};
+    std::vector<std::vector<int32_t>> factorSets;
+    for (const int32_t centre : {256, 255, 0}) {
+        std::vector<int32_t> glow(70);
+        for (int32_t j = 0; j < 70; ++j) glow[j] = j == 35 ? centre : 255 - 8 * std::abs(j - 35);
+        factorSets.push_back(glow);
+    }
+    std::vector<int32_t> wide(70);
+    for (int32_t j = 0; j < 70; ++j) wide[j] = (j * 37) % 300;
+    factorSets.push_back(wide);
+    const std::vector<int32_t> starts = {0, 100, 3, 250, 251, frameWidth + 1};
+    for (const ScaleKernels* kernels : availableKernels()) {
+        for (const int32_t stride : {1, 7, frameWidth}) {
+            for (const PackedColor colour : colours) {
+                for (const std::vector<int32_t>& factors : factorSets) {
+                    for (int32_t length = 0; length <= 70; length += length < 40 ? 1 : 29) {
+                        std::vector<PackedColor> pixels = source;
+                        std::vector<PackedColor> expected = source;
+                        for (const int32_t start : starts) {
+                            for (int32_t j = 0; j < length; ++j) {
+                                PackedColor& p = expected[start + j * stride];
+                                p = scaleColor(averageColor(p, colour), factors[j]);
+                            }
+                        }
+                        kernels->glowRuns(pixels.data(), starts.data(), static_cast<int32_t>(starts.size()),
+                                          length, stride, colour, factors.data());
+                        ASSERT_EQ(pixels, expected) << "stride " << stride << " colour " << colour << " length "
+                                                    << length << " factors from " << factors[0];
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The tile field's fills: every width up to 61 (a tile is at most 60 wide), a few heights; the
+// pixels around the block keep their values.
+TEST(ScaleKernels, FillSetsExactlyTheBlock) {
+    const std::vector<PackedColor> source = noise(6 * frameWidth);
+    for (const ScaleKernels* kernels : availableKernels()) {
+        for (const int32_t rows : {0, 1, 4}) {
+            for (int32_t cols = 0; cols <= 61; ++cols) {
+                std::vector<PackedColor> pixels = source;
+                kernels->fill(pixels.data() + frameWidth + 3, cols, rows, 0x00CE5A5A);
+                for (int32_t i = 0; i < static_cast<int32_t>(pixels.size()); ++i) {
+                    const int32_t row = i / frameWidth - 1;
+                    const int32_t column = i % frameWidth - 3;
+                    const bool inside = row >= 0 && row < rows && column >= 0 && column < cols;
+                    ASSERT_EQ(pixels[i], inside ? 0x00CE5A5Au : source[i]) << cols << " x " << rows << " pixel " << i;
+                }
             }
         }
     }

@@ -247,4 +247,149 @@ TEST(DrawLineObject, DrawsTheVisitedPolylinesButNotTheLastCountedOne) {
     }
 }
 
+// The drawing as written down, one pixel at a time with a bounds test for each: the oracle for
+// the renderer's fast paths, which must give the same frame.
+namespace reference {
+
+struct Screen {
+    float x;
+    float y;
+};
+
+Screen project(Point3 p) {
+    const float f = static_cast<float>(10.0 / (static_cast<double>(p.z) + 10.0));
+    return {static_cast<float>(static_cast<double>(p.x) * 300.0 * static_cast<double>(f) + 320.0),
+            static_cast<float>(static_cast<double>(p.y) * 300.0 * static_cast<double>(f) + 240.0)};
+}
+
+float asFloat(double v) { return static_cast<float>(v); }
+
+bool clip(Screen* a, Screen* b) {
+    if ((a->y < 15 && b->y < 15) || (a->y > 465 && b->y > 465) || (a->x < 15 && b->x < 15) ||
+        (a->x > 625 && b->x > 625)) {
+        return false;
+    }
+    if (static_cast<double>(b->x) - static_cast<double>(a->x) == 0.0) {
+        if (b->y == a->y) return false;
+        b->x = asFloat(static_cast<double>(b->x) + 0.0001);
+    }
+    const float m = asFloat((static_cast<double>(b->y) - a->y) / (static_cast<double>(b->x) - a->x));
+    const float k = asFloat(static_cast<double>(a->y) - static_cast<double>(m) * a->x);
+    for (Screen* s : {a, b}) {
+        if (s->y < 15) *s = {asFloat((17.0 - k) / m), 17.0f};
+        if (s->y > 465) *s = {asFloat((463.0 - k) / m), 463.0f};
+    }
+    for (Screen* s : {a, b}) {
+        if (s->x < 15) {
+            *s = {17.0f, asFloat(static_cast<double>(m) * 17.0 + k)};
+        } else if (s->x > 625) {
+            *s = {623.0f, asFloat(static_cast<double>(m) * 623.0 + k)};
+        }
+    }
+    const auto inside = [](const Screen& s) { return s.x >= 15 && s.x <= 625 && s.y >= 15 && s.y <= 465; };
+    return inside(*a) && inside(*b);
+}
+
+void put(int32_t x, int32_t y, PackedColor colour, int32_t i) {
+    if (x < 0 || x >= frameWidth || y < 0 || y >= frameHeight) return;
+    PackedColor& p = framebuffer[y * frameWidth + x];
+    p = i == 0 ? averageColor(p, colour) : scaleColor(averageColor(p, colour), 255 - 8 * i);
+}
+
+void glowLine(Point3 p1, Point3 p2, PackedColor colour, int32_t thickness) {
+    Screen a = project(p1);
+    Screen b = project(p2);
+    if (!clip(&a, &b)) return;
+    const double dx = asFloat(static_cast<double>(b.x) - a.x);
+    const double dy = asFloat(static_cast<double>(b.y) - a.y);
+    if (std::fabs(dy) < std::fabs(dx)) {
+        if (b.x < a.x) std::swap(a, b);
+        const float k = asFloat(static_cast<double>(asFloat(static_cast<double>(b.y) - a.y)) /
+                                asFloat(static_cast<double>(b.x) - a.x));
+        float y = a.y;
+        for (float x = a.x; x < b.x; x = asFloat(static_cast<double>(x) + 1.0)) {
+            put(truncToInt32(x), truncToInt32(y), colour, 0);
+            for (int32_t i = 1; i < thickness; ++i) {
+                put(truncToInt32(x), truncToInt32(static_cast<double>(y) + i), colour, i);
+                put(truncToInt32(x), truncToInt32(static_cast<double>(y) - i), colour, i);
+            }
+            y = asFloat(static_cast<double>(y) + k);
+        }
+    } else {
+        if (b.y < a.y) std::swap(a, b);
+        const float span = asFloat(static_cast<double>(b.y) - a.y);
+        if (span == 0.0f) return;
+        const float k = asFloat(static_cast<double>(asFloat(static_cast<double>(b.x) - a.x)) / span);
+        float x = a.x;
+        for (float y = a.y; y < b.y; y = asFloat(static_cast<double>(y) + 1.0)) {
+            put(truncToInt32(x), truncToInt32(y), colour, 0);
+            for (int32_t i = 1; i <= thickness; ++i) {
+                put(truncToInt32(x) + i, truncToInt32(y), colour, i);
+                put(truncToInt32(x) - i, truncToInt32(y), colour, i);
+            }
+            x = asFloat(static_cast<double>(x) + k);
+        }
+    }
+}
+
+}  // namespace reference
+
+// Random segments over and beyond the window, at depths before and behind the eye, short and
+// long, steep and shallow, drawn one over the other in every thickness up to and past the
+// fast path's limit: the frame is the oracle's.
+TEST(GlowLine, EveryThicknessDrawsWhatThePixelByPixelWalkDraws) {
+    uint32_t seed = 7;
+    const auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<std::pair<Point3, Point3>> segments;
+    for (int n = 0; n < 1500; ++n) {
+        const Point3 a{next(-1.4f, 1.4f), next(-1.1f, 1.1f), next(-3.0f, 3.0f)};
+        const float reach = n % 3 == 0 ? 1.0f : 0.02f;
+        Point3 b{a.x + next(-reach, reach), a.y + next(-reach, reach), a.z + next(-0.1f, 0.1f)};
+        if (n % 50 == 0) b.x = a.x;  // vertical
+        if (n % 50 == 1) b.y = a.y;  // horizontal
+        segments.emplace_back(a, b);
+    }
+    for (const uint8_t thickness : {0, 1, 2, 3, 4, 5, 8, 9, 13, 14, 15, 17, 40}) {
+        TestFrame fast(background);
+        for (const auto& [a, b] : segments) glowLine(a, b, pink, thickness);
+        const std::vector<PackedColor> drawn = fast.pixels;
+        TestFrame oracle(background);
+        for (const auto& [a, b] : segments) reference::glowLine(a, b, pink, thickness);
+        ASSERT_EQ(drawn, oracle.pixels) << "thickness " << int{thickness};
+    }
+}
+
+// The same through drawLineObject, whose segments share their projected points and whose steep
+// steps are drawn in batches across segments: wavy polylines that turn between steep and
+// shallow, cross themselves and leave the window.
+TEST(DrawLineObject, DrawsWhatTheSegmentsDrawOneByOne) {
+    std::vector<std::vector<Point3>> shapes;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<Point3> shape;
+        for (int j = 0; j < 120; ++j) {
+            const float a = 0.11f * static_cast<float>(j) + static_cast<float>(i);
+            const float r = 0.05f + 0.03f * static_cast<float>(i);
+            shape.push_back({r * std::cos(a) * (1.0f + 0.3f * std::sin(5.0f * a)), r * std::sin(3.0f * a),
+                             i % 4 == 0 ? 0.5f : 0.01f * static_cast<float>(j % 7)});
+        }
+        shapes.push_back(shape);
+    }
+    TestObject t(shapes, 39);
+    for (const uint8_t thickness : {2, 5, 9, 16}) {
+        TestFrame fast(background);
+        drawLineObject(t.object.get(), pink, thickness);
+        const std::vector<PackedColor> drawn = fast.pixels;
+        TestFrame oracle(background);
+        for (int i = 0; i + 1 < 39; ++i) {
+            for (size_t j = 0; j + 1 < shapes[i].size(); ++j) {
+                reference::glowLine(shapes[i][j], shapes[i][j + 1], pink, thickness);
+            }
+        }
+        ASSERT_EQ(drawn, oracle.pixels) << "thickness " << int{thickness};
+    }
+}
+
 }  // namespace

@@ -1,10 +1,7 @@
 // The capture: the show's own driver on the headless display and the stepped audio clock. Every
 // presented frame reaches the sink below, which writes it out and then moves the clock to the
 // next frame's music position, so nothing is ever dropped and two runs give the same frames.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +20,11 @@
 #include "display.h"
 #include "driver.h"
 #include "effects.h"
+#include "encoder.h"
 #include "musicclock.h"
 #include "outputs.h"
 #include "pngfile.h"
 #include "truecolor.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,22 +42,11 @@ struct Thumbnail {
     std::vector<PackedColor> pixels;
 };
 
-struct Encoder {
-    pid_t pid = -1;
-    int pipe = -1;
-    FILE* audio = nullptr;
-    uint64_t audioBytes = 0;
-    bool broken = false;  // a frame or its sound did not reach the encoder: nothing to mux
-    std::string videoPath;
-    std::string audioPath;
-};
-
 // The capture's state, one instance: the sink is called from inside the show's presents.
 struct Capture {
     CaptureOptions options;
     uint64_t firstFrame = 0;        // frames from here on are written
     uint64_t endFrame = UINT64_MAX;  // and stop before this one
-    Encoder encoder;
     CaptureOutputs files;
     std::vector<Thumbnail> thumbnails;
     int lastScene = -1;
@@ -88,181 +73,40 @@ void fail(const std::string& message) {
     capture.failed = true;
 }
 
-bool findInPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// Runs a program with its arguments as given (no shell in between), in its own process group so
-// that Ctrl-C reaches only us and we can finish its file ourselves. With `input`, its standard
-// input is the write end of a pipe returned there.
-pid_t spawn(const std::vector<std::string>& args, int* input) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int fds[2] = {-1, -1};
-    if (input) {
-        if (pipe(fds) != 0) return -1;
-        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-    }
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (input) {
-        close(fds[0]);
-        if (rc != 0) {
-            close(fds[1]);
-            return -1;
-        }
-        fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-        *input = fds[1];
-    }
-    return rc == 0 ? pid : -1;
-}
-
-bool waitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool writeAll(int fd, const void* data, size_t bytes) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (bytes > 0) {
-        const ssize_t n = write(fd, p, bytes);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        bytes -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string rateText(FrameRate rate) { return std::to_string(rate.num) + "/" + std::to_string(rate.den); }
-
-void putLe(std::vector<uint8_t>* out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// A 44-byte WAV header for 16-bit stereo at 44,100 Hz with `bytes` of sound.
-std::vector<uint8_t> wavHeader(uint64_t bytes) {
-    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu - 36));
-    std::vector<uint8_t> h;
-    for (char c : std::string("RIFF")) h.push_back(static_cast<uint8_t>(c));
-    putLe(&h, data + 36, 4);
-    for (char c : std::string("WAVEfmt ")) h.push_back(static_cast<uint8_t>(c));
-    putLe(&h, 16, 4);
-    putLe(&h, 1, 2);
-    putLe(&h, 2, 2);
-    putLe(&h, audioRate, 4);
-    putLe(&h, audioBytesPerSecond, 4);
-    putLe(&h, 4, 2);
-    putLe(&h, 16, 2);
-    for (char c : std::string("data")) h.push_back(static_cast<uint8_t>(c));
-    putLe(&h, data, 4);
-    return h;
-}
-
+// The video goes to its temporary name until it is complete.
 bool startEncoder() {
     const CaptureOptions& o = capture.options;
-    Encoder& e = capture.encoder;
-    e.videoPath = o.out + ".video.mkv";
-    e.audioPath = o.out + ".audio.wav";
-    addIntermediate(&capture.files, e.videoPath);
-    addIntermediate(&capture.files, e.audioPath);
-    e.audio = std::fopen(e.audioPath.c_str(), "wb");
-    if (!e.audio) {
-        fail("cannot write " + e.audioPath + ": " + std::strerror(errno));
-        return false;
-    }
-    const std::vector<uint8_t> header = wavHeader(0);
-    std::fwrite(header.data(), 1, header.size(), e.audio);
-    // -xerror, here and for the mux: without it ffmpeg exits with 0 when it cannot write its
-    // trailer or close its file, as on a full disk.
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "bgr0", "-s",
-                                     std::to_string(frameWidth) + "x" + std::to_string(frameHeight),
-                                     "-framerate", rateText(o.rate), "-i", "pipe:0", "-an"};
-    if (o.lossless) {
-        args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgr0"});
-    } else {
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", "-pix_fmt", "yuv420p"});
-    }
-    args.push_back(e.videoPath);
-    e.pid = spawn(args, &e.pipe);
-    if (e.pid < 0) {
-        fail("cannot start ffmpeg");
+    VideoSettings settings;
+    settings.path = partialPath(o.out);
+    settings.mp4 = o.out.size() >= 4 && o.out.compare(o.out.size() - 4, 4, ".mp4") == 0;
+    settings.lossless = o.lossless;
+    settings.rate = o.rate;
+    std::string error;
+    if (!openVideo(settings, &error)) {
+        fail(error);
         return false;
     }
     return true;
 }
 
-// Closes the video pipe, completes the WAV file and muxes both into the output, under its
-// temporary name until it is whole. Runs also after Ctrl-C, so that whatever was captured ends up
-// as a playable file.
+// Encodes what is queued and completes the video, also after Ctrl-C, so that whatever was
+// captured ends up as a playable file; then gives it its name.
 bool finishEncoder() {
-    Encoder& e = capture.encoder;
-    if (e.pid < 0) return true;
+    if (!videoOpen()) return true;
     const std::string& out = capture.options.out;
     const std::string partial = partialPath(out);
-    close(e.pipe);
-    const bool videoOk = waitFor(e.pid);
-    e.pid = -1;
-    const std::vector<uint8_t> header = wavHeader(e.audioBytes);
-    std::fseek(e.audio, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), e.audio);
-    const bool audioWritten = std::ferror(e.audio) == 0;
-    const bool audioOk = std::fclose(e.audio) == 0 && audioWritten;
-    e.audio = nullptr;
-    if (e.broken || !videoOk || !audioOk) {
-        fail("ffmpeg could not encode the video");
-        giveUpOutput(&capture.files, partial, out);
-        return false;
-    }
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-xerror", "-y",
-                                     "-i", e.videoPath, "-i", e.audioPath, "-map", "0:v", "-map", "1:a",
-                                     "-c:v", "copy"};
-    if (capture.options.lossless) {
-        args.insert(args.end(), {"-c:a", "flac"});
-    } else {
-        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-    }
-    // The temporary name says nothing of the format, so it is named.
-    if (out.size() >= 4 && out.substr(out.size() - 4) == ".mp4") {
-        args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
-    } else {
-        args.insert(args.end(), {"-f", "matroska"});
-    }
-    args.push_back(partial);
-    const pid_t mux = spawn(args, nullptr);
-    const bool ok = mux > 0 && waitFor(mux);
-    if (!ok) {
-        fail("ffmpeg could not write " + out);
-        giveUpOutput(&capture.files, partial, out);
-        return false;
-    }
     std::string error;
+    const bool encoded = closeVideo(&error);
+    const EncoderWork work = encoderWork();
+    if (work.frames > 0 && work.seconds > 0.0) {
+        std::fprintf(stderr, "ombix-capture: the encoder took %.1f s for %llu frames (%.1f fps)\n", work.seconds,
+                     static_cast<unsigned long long>(work.frames), static_cast<double>(work.frames) / work.seconds);
+    }
+    if (!encoded) {
+        fail(error);
+        giveUpOutput(&capture.files, partial, out);
+        return false;
+    }
     if (!commitOutput(&capture.files, partial, out, &error)) {
         fail(error);
         return false;
@@ -394,7 +238,6 @@ bool finish(bool stopped) {
                  showState.sceneIndex, static_cast<double>(musicTime));
     checkEverythingCame(stopped);
     bool ok = finishEncoder();
-    removeIntermediates(&capture.files);
     if (!capture.options.contactSheet.empty()) ok = writeContactSheet() && ok;
     ok = ok && !capture.failed;
     if (!ok) std::fprintf(stderr, "ombix-capture: the capture failed; %s\n", keptSummary(capture.files).c_str());
@@ -410,17 +253,15 @@ bool finish(bool stopped) {
 void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
     const CaptureOptions& o = capture.options;
     bool written = false;
-    if (capture.encoder.pid >= 0) {
+    if (videoOpen()) {
         written = true;
         capture.pcm.resize(sliceBytes);
         audioStreamReadPcm(stream, playPosition, capture.pcm.data(), sliceBytes);
-        if (!writeAll(capture.encoder.pipe, pixels, framePixels * sizeof(uint32_t)) ||
-            std::fwrite(capture.pcm.data(), 1, sliceBytes, capture.encoder.audio) != sliceBytes) {
-            capture.encoder.broken = true;
-            fail("the encoder stopped taking frames");
+        std::string error;
+        if (!writeVideoFrame(pixels, capture.pcm.data(), sliceBytes, &error)) {
+            fail(error);
             stopNow(1);
         }
-        capture.encoder.audioBytes += sliceBytes;
     }
     if (!o.pngDir.empty() && o.stills.empty()) {
         written = true;
@@ -486,10 +327,6 @@ void onFrame(const uint32_t* pixels, int, int, uint64_t presented, void*) {
 
 bool prepareOutputs() {
     const CaptureOptions& o = capture.options;
-    if (!o.out.empty() && !findInPath("ffmpeg")) {
-        fail("ffmpeg is not installed: it is needed for --out (Debian package: ffmpeg)");
-        return false;
-    }
     capture.files.pngDir = o.pngDir;
     if (!o.pngDir.empty()) {
         if (mkdir(o.pngDir.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -521,11 +358,7 @@ int runCapture(const CaptureOptions& options) {
     capture.stillsWritten.assign(options.stills.size(), false);
     capture.terminal = isatty(STDERR_FILENO) != 0;
     std::signal(SIGPIPE, SIG_IGN);
-    if (!prepareOutputs()) {
-        if (capture.encoder.audio) std::fclose(capture.encoder.audio);
-        removeIntermediates(&capture.files);
-        return 1;
-    }
+    if (!prepareOutputs()) return 1;
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 

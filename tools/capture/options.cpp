@@ -64,7 +64,7 @@ std::string captureUsage() {
         "  --escape-at T          press Escape at music time T (the closing phases follow)\n"
         "  --key-at T             press a key at music time T (in phase one it prints the time;\n"
         "                         in the closing phases it ends the show)\n"
-        "  --out FILE.mp4|.mkv    video with the music through ffmpeg: H.264 + AAC\n"
+        "  --out FILE.mp4|.mkv    video with the music: H.264 + AAC\n"
         "  --lossless             with --out FILE.mkv: FFV1 + FLAC instead\n"
         "  --png-dir DIR          numbered PNG frames in DIR (frame_000000.png, ...)\n"
         "  --still T1,T2,...      with --png-dir: only the frames at these times (still_T.png)\n"

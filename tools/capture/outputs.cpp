@@ -45,15 +45,6 @@ bool canCreate(const std::string& path, std::string* error) {
     return true;
 }
 
-void addIntermediate(CaptureOutputs* outputs, const std::string& path) {
-    outputs->intermediates.push_back(path);
-}
-
-void removeIntermediates(CaptureOutputs* outputs) {
-    for (const std::string& path : outputs->intermediates) std::remove(path.c_str());
-    outputs->intermediates.clear();
-}
-
 bool commitOutput(CaptureOutputs* outputs, const std::string& partial, const std::string& path,
                   std::string* error) {
     if (std::rename(partial.c_str(), path.c_str()) != 0) {

@@ -1,8 +1,7 @@
 // What a capture leaves on disk, kept apart from how its frames are encoded. Every output is
-// written under a temporary name beside its final one and renamed when complete; intermediate
-// files are listed as they are made and removed however the capture ends; and when it fails, the
-// closing line says what was kept and what was not written, so a full disk leaves nothing
-// half-written behind.
+// written under a temporary name beside its final one and renamed when complete; and when it
+// fails, the closing line says what was kept and what was not written, so a full disk leaves
+// nothing half-written behind.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <vector>
 
 struct CaptureOutputs {
-    std::vector<std::string> intermediates;  // removed at the end, whatever happens
     std::vector<std::string> kept;           // complete outputs besides the PNG frames
     std::vector<std::string> notWritten;     // outputs asked for that were given up
     std::string pngDir;
@@ -22,9 +20,6 @@ struct CaptureOutputs {
 // Whether `path` can be made: its directory takes a new file (tried and removed at once), so a
 // capture can stop before it starts rather than after rendering.
 bool canCreate(const std::string& path, std::string* error);
-
-void addIntermediate(CaptureOutputs* outputs, const std::string& path);
-void removeIntermediates(CaptureOutputs* outputs);
 
 // Gives the complete temporary file `partial` its final name; false (and `partial` removed) when
 // that fails.

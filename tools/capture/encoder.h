@@ -1,0 +1,42 @@
+// The capture's video file, written through FFmpeg's libraries: H.264 and AAC in MP4 or Matroska,
+// or FFV1 and FLAC in Matroska for a lossless capture. The render thread hands each frame over
+// with its slice of the music; a thread of the encoder's own converts the picture to the codec's
+// pixel format, encodes picture and sound and writes the file, behind a queue of a few frames, so
+// rendering and encoding overlap. One encoder at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "capture.h"
+
+struct VideoSettings {
+    std::string path;     // the file written (the capture gives it its final name once complete)
+    bool mp4 = true;      // MP4, else Matroska
+    bool lossless = false;
+    FrameRate rate;
+};
+
+// What the encoder's thread spent: the frames it encoded and the seconds it was busy with them,
+// waits for frames left out. Rendering aside, this is how fast the encoder alone goes.
+struct EncoderWork {
+    uint64_t frames = 0;
+    double seconds = 0.0;
+};
+
+// Opens the file, the two encoders and the thread; false with a message when any of them cannot be
+// had (nothing is left open then, and the file is removed).
+bool openVideo(const VideoSettings& settings, std::string* error);
+
+// Hands over one frame (frameWidth x frameHeight pixels 0x00RRGGBB) and the music it shows
+// (16-bit stereo at 44,100 Hz); both are copied. Waits while the queue is full. False once the
+// encoder has failed (a write error, a full disk), with its message.
+bool writeVideoFrame(const uint32_t* pixels, const uint8_t* pcm, uint32_t pcmBytes, std::string* error);
+
+// Encodes what is queued, drains the encoders and completes the file, so that it plays whatever
+// the capture wrote before; false with a message when that fails. Also after a failure, to end the
+// thread (the file is then incomplete).
+bool closeVideo(std::string* error);
+
+bool videoOpen();
+EncoderWork encoderWork();
