@@ -12,7 +12,7 @@ packages=(
   libpng-dev zlib1g-dev
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   ffmpeg
-  xvfb xauth openbox xdotool wmctrl x11-utils
+  xvfb xauth openbox xdotool wmctrl x11-utils libx11-dev
   dpkg-dev file desktop-file-utils groff-base
 )
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -1,5 +1,5 @@
 // The layer on real SDL2 windows, run by with-xvfb.sh on a private X server with openbox. A helper
-// thread plays the user with xdotool and wmctrl while the main thread runs the layer. With
+// thread plays the user with xdotool, wmctrl and Xlib while the main thread runs the layer. With
 // OMBIX_SCREENSHOT_DIR set, the selector and the window path are also saved as pictures there.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "truecolor.h"
+#include "xclose.h"
 
 namespace {
 
@@ -289,13 +290,12 @@ TEST_F(Xvfb, ClosingTheSelectorEndsTheProgramWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // A busy window manager ignores a close asked for before it has taken the window on,
-            // so the close is asked for again until the program is gone.
+            // Asked again until the program is gone, in case the first comes before SDL listens.
             helper = std::thread([] {
                 const std::string window = waitForWindow("Select mode");
-                for (int tries = 0; tries < 15; ++tries) {
+                for (int tries = 0; tries < 15 && !window.empty(); ++tries) {
+                    askToClose(window);
                     pauseFor(300);
-                    run("wmctrl -i -c " + window);
                 }
             });
             helper.detach();
