@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server with a window manager: Xvfb on a display number it picks
 # itself, openbox on it, the command with DISPLAY set, then both are stopped. Exits 77 (skipped,
-# for ctest) when Xvfb, openbox, xdotool or wmctrl is missing, or the server does not come up.
+# for ctest) when Xvfb, openbox, xdotool, wmctrl or xprop is missing, or the server does not come up.
 set -u
 
-for tool in Xvfb openbox xdotool wmctrl; do
+for tool in Xvfb openbox xdotool wmctrl xprop; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "with-xvfb: $tool is not installed; skipping" >&2
     exit 77
@@ -37,12 +37,20 @@ fi
 export DISPLAY=":$(head -n1 "$workdir/display")"
 unset WAYLAND_DISPLAY
 
+# The window manager is ready once it lists the hints the tests use (activating, closing); a
+# loaded machine can take seconds to get there.
 openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
-  wmctrl -m >/dev/null 2>&1 && break
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
+for _ in $(seq 300); do
+  wm_ready && break
   sleep 0.1
 done
+if ! wm_ready; then
+  echo "with-xvfb: openbox did not come up on $DISPLAY in 30 s" >&2
+  cat "$workdir/openbox.log" >&2
+  exit 1
+fi
 
 # In the background, so that a stop of this script (a test timeout) stops the command too.
 trap 'exit 143' TERM INT
@@ -51,4 +59,9 @@ command_pid=$!
 wait "$command_pid"
 status=$?
 command_pid=""
+# A failure with the window manager gone is its doing rather than the command's: say so.
+if [[ $status -ne 0 && $status -ne 77 ]] && ! kill -0 "$wm_pid" 2>/dev/null; then
+  echo "with-xvfb: openbox stopped during the run" >&2
+  cat "$workdir/openbox.log" >&2
+fi
 exit "$status"

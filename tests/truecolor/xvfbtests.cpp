@@ -1,5 +1,5 @@
 // The layer on real SDL2 windows, run by with-xvfb.sh on a private X server with openbox. A helper
-// thread plays the user with xdotool, wmctrl and Xlib while the main thread runs the layer. With
+// thread plays the user with xdotool and Xlib while the main thread runs the layer. With
 // OMBIX_SCREENSHOT_DIR set, the selector and the window path are also saved as pictures there.
 #include <gtest/gtest.h>
 
@@ -197,7 +197,7 @@ TEST_F(Xvfb, TypedKeysMouseAndAClosedWindowReachTheLayer) {
     helper.join();
 
     // Closing the window is not Escape: no key comes, the window is gone.
-    helper = std::thread([&] { run("wmctrl -i -c " + window); });
+    helper = std::thread([&] { askToClose(window); });
     EXPECT_EQ(presentUntilKey(), windowClosed);
     helper.join();
     EXPECT_EQ(run("xdotool search --onlyvisible --name '^ombix$' 2>/dev/null"), "");
