@@ -23,34 +23,61 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" &
-x_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$workdir/display" ]] && break
-  sleep 0.1
-done
-if [[ ! -s "$workdir/display" ]]; then
-  echo "with-xvfb: Xvfb did not start; skipping" >&2
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
+
+stop_servers() {
+  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [[ -n "$x_pid" ]] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
+  wm_pid=""
+  x_pid=""
+}
+
+# Xvfb, then openbox, ready once it lists the hints the tests use (activating, closing). On a
+# loaded machine either can fail to come up now and then: up to three tries.
+start_servers() {
+  : >"$workdir/display"
+  # Two servers picking a display at the same moment can both take the same one, so the picking
+  # is done one server at a time (tests run side by side).
+  exec 9>"${TMPDIR:-/tmp}/ombix-with-xvfb.lock"
+  flock 9
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" 9>&- &
+  x_pid=$!
+  for _ in $(seq 100); do
+    [[ -s "$workdir/display" ]] && break
+    sleep 0.1
+  done
+  exec 9>&-
+  [[ -s "$workdir/display" ]] && kill -0 "$x_pid" 2>/dev/null || return 2
+  export DISPLAY=":$(head -n1 "$workdir/display")"
+  openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 300); do
+    wm_ready && return 0
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+
+unset WAYLAND_DISPLAY
+for try in 1 2 3; do
+  start_servers
+  started=$?
+  [[ $started -eq 0 ]] && break
+  if [[ $started -eq 2 ]]; then
+    echo "with-xvfb: Xvfb did not start (try $try)" >&2
+  else
+    echo "with-xvfb: openbox did not come up on $DISPLAY (try $try)" >&2
+    cat "$workdir/openbox.log" >&2
+  fi
   cat "$workdir/xvfb.log" >&2
+  stop_servers
+done
+if [[ $started -eq 2 ]]; then
+  echo "with-xvfb: no X server; skipping" >&2
   exit 77
 fi
-export DISPLAY=":$(head -n1 "$workdir/display")"
-unset WAYLAND_DISPLAY
-
-# The window manager is ready once it lists the hints the tests use (activating, closing); a
-# loaded machine can take seconds to get there.
-openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-wm_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-for _ in $(seq 300); do
-  wm_ready && break
-  sleep 0.1
-done
-if ! wm_ready; then
-  echo "with-xvfb: openbox did not come up on $DISPLAY in 30 s" >&2
-  cat "$workdir/openbox.log" >&2
-  exit 1
-fi
+[[ $started -eq 0 ]] || exit 1
 
 # In the background, so that a stop of this script (a test timeout) stops the command too.
 trap 'exit 143' TERM INT
