@@ -12,6 +12,41 @@ int32_t countedPolylines(const LineObject* object) {
     return std::min(object->polylineCount, lineObjectCapacity);
 }
 
+// rotatePoint's matrix widened to double once for a whole object: written through a Point3, the
+// points could alias the matrix, and every point would load and widen all nine again.
+struct WideMatrix {
+    double m[9];
+};
+
+WideMatrix widen(const Transform& transform) {
+    WideMatrix w;
+    for (int i = 0; i < 9; ++i) w.m[i] = static_cast<double>(transform.matrix[i]);
+    return w;
+}
+
+// rotatePoint with the same products and sums in the same order.
+void rotateWith(Point3* p, const WideMatrix& w) {
+    const double x = p->x;
+    const double y = p->y;
+    const double z = p->z;
+    p->x = static_cast<float>(x * w.m[0] + y * w.m[3] + z * w.m[6]);
+    p->y = static_cast<float>(x * w.m[1] + y * w.m[4] + z * w.m[7]);
+    p->z = static_cast<float>(x * w.m[2] + y * w.m[5] + z * w.m[8]);
+}
+
+void rotatePolylines(LineObject* object, int32_t stride, const Transform& transform) {
+    const WideMatrix w = widen(transform);
+    const int32_t count = countedPolylines(object);
+    for (int32_t i = 0; i < count; i += stride) {
+        Polyline* polyline = object->polylines[i];
+        Point3* points = polyline->points;
+        const int32_t n = polyline->pointCount;
+        for (int32_t j = 0; j < n; ++j) {
+            rotateWith(&points[j], w);
+        }
+    }
+}
+
 }  // namespace
 
 int32_t polylineStride(int32_t polylineCount) {
@@ -55,15 +90,7 @@ void spinLineObject(LineObject* object, float a, float b, float c, float angle) 
     normalizeVector(&axis);
     Transform transform;
     axisAngleTransform(&transform, axis, angle);
-
-    const int32_t count = countedPolylines(object);
-    const int32_t stride = polylineStride(object->polylineCount);
-    for (int32_t i = 0; i < count; i += stride) {
-        Polyline* polyline = object->polylines[i];
-        for (int32_t j = 0; j < polyline->pointCount; ++j) {
-            rotatePoint(&polyline->points[j], &transform);
-        }
-    }
+    rotatePolylines(object, polylineStride(object->polylineCount), transform);
 }
 
 void restoreLineObject(LineObject* object) {
@@ -75,11 +102,5 @@ void restoreLineObject(LineObject* object) {
 }
 
 void rotateLineObject(LineObject* object, const Transform* transform) {
-    const int32_t count = countedPolylines(object);
-    for (int32_t i = 0; i < count; ++i) {
-        Polyline* polyline = object->polylines[i];
-        for (int32_t j = 0; j < polyline->pointCount; ++j) {
-            rotatePoint(&polyline->points[j], transform);
-        }
-    }
+    rotatePolylines(object, 1, *transform);
 }
