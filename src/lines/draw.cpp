@@ -74,10 +74,15 @@ void clipToColumns(ScreenPoint* s, double m, double b) {
     }
 }
 
+// Both endpoints beyond one edge of the window: nothing of the segment is drawn.
+bool beyondOneEdge(const ScreenPoint& s1, const ScreenPoint& s2) {
+    return (s1.y < clipTop && s2.y < clipTop) || (s1.y > clipBottom && s2.y > clipBottom) ||
+           (s1.x < clipLeft && s2.x < clipLeft) || (s1.x > clipRight && s2.x > clipRight);
+}
+
 // Clips a projected segment to the window; false when nothing is to be drawn.
 bool clipSegment(ScreenPoint* s1, ScreenPoint* s2) {
-    if ((s1->y < clipTop && s2->y < clipTop) || (s1->y > clipBottom && s2->y > clipBottom) ||
-        (s1->x < clipLeft && s2->x < clipLeft) || (s1->x > clipRight && s2->x > clipRight)) {
+    if (beyondOneEdge(*s1, *s2)) {
         return false;
     }
     if (static_cast<double>(s2->x) - static_cast<double>(s1->x) == 0.0) {
@@ -279,8 +284,12 @@ void shallowStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
     }
 }
 
-// glowLine after projection; its bands may wait in the batch.
-void glowSegment(ScreenPoint s1, ScreenPoint s2, const GlowPen& pen, GlowBatch* batch) {
+// glowLine after projection; its bands may wait in the batch. The endpoints come by reference:
+// passed by value, each is packed into registers through the stack (four-byte stores, an
+// eight-byte load), which measured slower.
+void glowSegment(const ScreenPoint& p1, const ScreenPoint& p2, const GlowPen& pen, GlowBatch* batch) {
+    ScreenPoint s1 = p1;
+    ScreenPoint s2 = p2;
     if (!clipSegment(&s1, &s2)) {
         return;
     }
@@ -388,7 +397,9 @@ void drawLineObject(const LineObject* object, PackedColor colour, uint8_t thickn
         ScreenPoint from = projectPoint(polyline->points[0]);
         for (int32_t j = 0; j + 1 < polyline->pointCount; ++j) {
             const ScreenPoint to = projectPoint(polyline->points[j + 1]);
-            glowSegment(from, to, pen, &batch);
+            // More than half of the large objects' segments lie wholly beyond one edge of the
+            // window: they are passed over without a call.
+            if (!beyondOneEdge(from, to)) glowSegment(from, to, pen, &batch);
             from = to;
         }
     }
