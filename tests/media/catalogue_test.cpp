@@ -9,7 +9,7 @@
 #include "effects.h"
 #include "media.h"
 #include "mediagen.h"
-#include "mediainspect.h"
+#include "blockreport.h"
 
 namespace {
 

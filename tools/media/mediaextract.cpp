@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "mediacommands.h"
-#include "mediainspect.h"
+#include "blockreport.h"
 
 int runMediaExtract(const Args& args) {
     if (args.size() != 2) return usageError("extract", "FILE DIR");

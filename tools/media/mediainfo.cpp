@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "mediacommands.h"
-#include "mediainspect.h"
+#include "blockreport.h"
 #include "sha256.h"
 
 int runMediaInfo(const Args& args) {

@@ -10,7 +10,7 @@
 
 #include "assets.h"
 #include "mediagen.h"
-#include "mediainspect.h"
+#include "blockreport.h"
 
 namespace {
 
