@@ -15,22 +15,20 @@ workdir=$(mktemp -d)
 x_pid=""
 wm_pid=""
 command_pid=""
-cleanup() {
-  [[ -n "$command_pid" ]] && kill "$command_pid" 2>/dev/null
-  [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [[ -n "$x_pid" ]] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-
-wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
-
 stop_servers() {
   [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [[ -n "$x_pid" ]] && kill "$x_pid" 2>/dev/null && wait "$x_pid" 2>/dev/null
   wm_pid=""
   x_pid=""
 }
+cleanup() {
+  [[ -n "$command_pid" ]] && kill "$command_pid" 2>/dev/null
+  stop_servers
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; }
 
 # Xvfb, then openbox, ready once it lists the hints the tests use (activating, closing). On a
 # loaded machine either can fail to come up now and then: up to three tries.
