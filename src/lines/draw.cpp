@@ -211,7 +211,10 @@ bool inRange(float v, float limit) { return v >= 0.0f && v < limit; }
 // other kind, or a step that takes the per-pixel path, flushes the batch first, so the order of
 // the colour operations on any one pixel is the order of the segments.
 struct GlowBatch {
-    static constexpr size_t capacity = 512;
+    // Room for a few segments: a segment's walk takes at most one step per column or row of the
+    // window, and a segment that might not fit flushes the batch first.
+    static constexpr size_t capacity = 2048;
+    static constexpr size_t segmentRoom = frameWidth;
     int32_t starts[capacity];
     // Not an int32_t: a store into starts cannot change it, so a walk keeps it in a register.
     size_t count = 0;
@@ -284,6 +287,23 @@ void shallowStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
     }
 }
 
+// A clipped segment's walk stays within half a pixel of its ends: it takes fewer than 640 steps,
+// each a float add off by at most half an ulp (2^-15 below 1024), and a steady add to a float
+// moves it one way only. When the band around every point within half a pixel of the ends fits
+// the frame, every step takes the fast path, and the walk needs no test per step.
+bool wholeWalkFast(float lo, float hi, int32_t half, int32_t limit) {
+    return lo - 0.5f >= static_cast<float>(half) && hi + 0.5f < static_cast<float>(limit - half);
+}
+
+// Makes the batch ready for one segment's bands of one kind.
+int32_t* bandsOfSegment(GlowBatch* batch, const GlowPen& pen, bool steep) {
+    if (batch->steep != steep || batch->count + GlowBatch::segmentRoom > GlowBatch::capacity) {
+        flush(batch, pen);
+        batch->steep = steep;
+    }
+    return batch->starts + batch->count;
+}
+
 // glowLine after projection; its bands may wait in the batch. The endpoints come by reference:
 // passed by value, each is packed into registers through the stack (four-byte stores, an
 // eight-byte load), which measured slower.
@@ -299,6 +319,17 @@ void glowSegment(const ScreenPoint& p1, const ScreenPoint& p2, const GlowPen& pe
         }
         const float k = quotient(difference(s2.y, s1.y), difference(s2.x, s1.x));
         float y = s1.y;
+        if (pen.fast && wholeWalkFast(std::min(s1.y, s2.y), std::max(s1.y, s2.y), pen.shallowHalf, frameHeight)) {
+            int32_t* const first = bandsOfSegment(batch, pen, false);
+            int32_t* band = first;
+            const int32_t up = pen.shallowHalf * frameWidth;
+            for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
+                *band++ = static_cast<int32_t>(y) * frameWidth - up + static_cast<int32_t>(x);
+                y = stepBy(y, k);
+            }
+            batch->count += static_cast<size_t>(band - first);
+            return;
+        }
         for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
             shallowStep(x, y, pen, batch);
             y = stepBy(y, k);
@@ -313,6 +344,16 @@ void glowSegment(const ScreenPoint& p1, const ScreenPoint& p2, const GlowPen& pe
         }
         const float k = quotient(difference(s2.x, s1.x), dy);
         float x = s1.x;
+        if (pen.fast && wholeWalkFast(std::min(s1.x, s2.x), std::max(s1.x, s2.x), pen.steepHalf, frameWidth)) {
+            int32_t* const first = bandsOfSegment(batch, pen, true);
+            int32_t* band = first;
+            for (float y = s1.y; y < s2.y; y = stepByOne(y)) {
+                *band++ = static_cast<int32_t>(y) * frameWidth + static_cast<int32_t>(x) - pen.steepHalf;
+                x = stepBy(x, k);
+            }
+            batch->count += static_cast<size_t>(band - first);
+            return;
+        }
         for (float y = s1.y; y < s2.y; y = stepByOne(y)) {
             steepStep(x, y, pen, batch);
             x = stepBy(x, k);
