@@ -84,8 +84,10 @@ void fullscreenPath() {
 
 void tcInitSurfaces() {
     // One frame for either path, so that the pointer never changes whatever the screen does later.
+    // On a cache line: the effects go over it in 32-byte vectors, and malloc's 16-byte alignment
+    // would split every other one across two lines.
     if (framebuffer == nullptr) {
-        framebuffer = new (std::nothrow)
+        framebuffer = new (std::align_val_t{64}, std::nothrow)
             PackedColor[static_cast<size_t>(tcState.fbWidth) * static_cast<size_t>(tcState.fbHeight)];
         if (framebuffer == nullptr) tcFatal("PErkele.. something fucked up", "Faxwend TrueColor");
     }
