@@ -27,13 +27,14 @@ extern "C" {
 namespace {
 
 // Frames waiting for the encoder: enough to ride out an encoder that takes its time over a few
-// frames, few enough to stay small (1.2 MB each).
+// frames, few enough to stay small (0.5 MB each in 4:2:0, 1.2 MB lossless).
 constexpr int queueFrames = 6;
 constexpr int64_t aacBitRate = 192000;
 constexpr int x264Quality = 20;  // constant rate factor
 
+// A picture already in the codec's pixel format, and the music it shows.
 struct QueuedFrame {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(framePixels);
+    AVFrame* picture = nullptr;
     std::vector<uint8_t> pcm;
 };
 
@@ -46,7 +47,6 @@ struct Encoder {
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
     AVAudioFifo* fifo = nullptr;
-    AVFrame* picture = nullptr;
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
     std::vector<uint8_t*> converted;  // one slice of sound in the codec's format, a plane a channel
@@ -106,23 +106,30 @@ bool encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::
     return drainPackets(codec, stream, error);
 }
 
-bool encodePicture(const uint32_t* pixels, std::string* error) {
-    Encoder& e = encoder;
-    if (av_frame_make_writable(e.picture) < 0) {
+// The frame in the codec's pixel format. The render thread does this as it hands a frame over: it
+// has time to spare, where the encoder's thread sets the pace of the whole capture.
+bool fillPicture(AVFrame* picture, const uint32_t* pixels, std::string* error) {
+    // Writable unless the codec still holds the buffer, in which case the picture gets a new one.
+    if (av_frame_make_writable(picture) < 0) {
         *error = "out of memory for a picture";
         return false;
     }
-    if (e.picture->format == AV_PIX_FMT_YUV420P) {
-        frameToYuv420(pixels, e.picture->data[0], e.picture->linesize[0], e.picture->data[1], e.picture->data[2],
-                      e.picture->linesize[1]);
+    if (picture->format == AV_PIX_FMT_YUV420P) {
+        frameToYuv420(pixels, picture->data[0], picture->linesize[0], picture->data[1], picture->data[2],
+                      picture->linesize[1]);
     } else {
         for (int y = 0; y < frameHeight; ++y) {
-            std::memcpy(e.picture->data[0] + static_cast<ptrdiff_t>(y) * e.picture->linesize[0],
+            std::memcpy(picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0],
                         pixels + static_cast<ptrdiff_t>(y) * frameWidth, frameWidth * sizeof(uint32_t));
         }
     }
-    e.picture->pts = e.nextPicture++;
-    return encode(e.video, e.videoStream, e.picture, error);
+    return true;
+}
+
+bool encodePicture(AVFrame* picture, std::string* error) {
+    Encoder& e = encoder;
+    picture->pts = e.nextPicture++;
+    return encode(e.video, e.videoStream, picture, error);
 }
 
 // Sends `count` samples from the queue of sound as one frame.
@@ -210,7 +217,7 @@ void encodeQueued() {
         bool ok = true;
         if (!failed) {
             const auto started = std::chrono::steady_clock::now();
-            ok = encodePicture(frame->pixels.data(), &error) &&
+            ok = encodePicture(frame->picture, &error) &&
                  encodeSound(frame->pcm.data(), static_cast<uint32_t>(frame->pcm.size()), &error);
             e.work.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             e.work.frames += 1;
@@ -238,7 +245,7 @@ void release() {
     av_audio_fifo_free(e.fifo);
     e.fifo = nullptr;
     swr_free(&e.resampler);
-    av_frame_free(&e.picture);
+    for (QueuedFrame& slot : e.slots) av_frame_free(&slot.picture);
     av_frame_free(&e.sound);
     av_packet_free(&e.packet);
     avcodec_free_context(&e.video);
@@ -324,29 +331,38 @@ bool openEverything(std::string* error) {
     if (e.audio == nullptr) return false;
     e.videoStream->avg_frame_rate = e.video->framerate;
 
-    e.picture = av_frame_alloc();
     e.sound = av_frame_alloc();
     e.packet = av_packet_alloc();
     e.fifo = av_audio_fifo_alloc(e.audio->sample_fmt, e.audio->ch_layout.nb_channels, 1 << 16);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (e.picture == nullptr || e.sound == nullptr || e.packet == nullptr || e.fifo == nullptr ||
+    if (e.sound == nullptr || e.packet == nullptr || e.fifo == nullptr ||
         swr_alloc_set_opts2(&e.resampler, &e.audio->ch_layout, e.audio->sample_fmt, e.audio->sample_rate, &stereo,
                             AV_SAMPLE_FMT_S16, static_cast<int>(audioRate), 0, nullptr) < 0 ||
         swr_init(e.resampler) < 0) {
         *error = "out of memory for the encoder";
         return false;
     }
-    e.picture->format = e.video->pix_fmt;
-    e.picture->width = frameWidth;
-    e.picture->height = frameHeight;
+    for (QueuedFrame& slot : e.slots) {
+        slot.picture = av_frame_alloc();
+        if (slot.picture == nullptr) {
+            *error = "out of memory for the encoder";
+            return false;
+        }
+        slot.picture->format = e.video->pix_fmt;
+        slot.picture->width = frameWidth;
+        slot.picture->height = frameHeight;
+        if (av_frame_get_buffer(slot.picture, 0) < 0) {
+            *error = "out of memory for the encoder";
+            return false;
+        }
+    }
     // A codec that takes any number of samples a frame gets them a few thousand at a time.
     const bool anySize = e.audio->frame_size == 0 || (e.audio->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     if (anySize) e.audio->frame_size = 4096;
     e.sound->format = e.audio->sample_fmt;
     e.sound->sample_rate = e.audio->sample_rate;
     e.sound->nb_samples = e.audio->frame_size;
-    if (av_channel_layout_copy(&e.sound->ch_layout, &e.audio->ch_layout) < 0 || av_frame_get_buffer(e.picture, 0) < 0 ||
-        av_frame_get_buffer(e.sound, 0) < 0) {
+    if (av_channel_layout_copy(&e.sound->ch_layout, &e.audio->ch_layout) < 0 || av_frame_get_buffer(e.sound, 0) < 0) {
         *error = "out of memory for the encoder";
         return false;
     }
@@ -420,7 +436,12 @@ bool writeVideoFrame(const uint32_t* pixels, const uint8_t* pcm, uint32_t pcmByt
     // The slot after the waiting ones is the render thread's until it is counted in.
     QueuedFrame& slot = e.slots[(e.head + e.filled) % queueFrames];
     guard.unlock();
-    std::memcpy(slot.pixels.data(), pixels, framePixels * sizeof(uint32_t));
+    if (!fillPicture(slot.picture, pixels, error)) {
+        guard.lock();
+        setFailure(*error);
+        e.changed.notify_all();
+        return false;
+    }
     slot.pcm.assign(pcm, pcm + pcmBytes);
     guard.lock();
     e.filled += 1;

@@ -1,8 +1,8 @@
 // The capture's video file, written through FFmpeg's libraries: H.264 and AAC in MP4 or Matroska,
-// or FFV1 and FLAC in Matroska for a lossless capture. The render thread hands each frame over
-// with its slice of the music; a thread of the encoder's own converts the picture to the codec's
-// pixel format, encodes picture and sound and writes the file, behind a queue of a few frames, so
-// rendering and encoding overlap. One encoder at a time.
+// or FFV1 and FLAC in Matroska for a lossless capture. The render thread hands each frame over,
+// converted to the codec's pixel format, with its slice of the music; a thread of the encoder's
+// own encodes picture and sound and writes the file, behind a queue of a few frames, so rendering
+// and encoding overlap. One encoder at a time.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,8 @@ struct EncoderWork {
 bool openVideo(const VideoSettings& settings, std::string* error);
 
 // Hands over one frame (frameWidth x frameHeight pixels 0x00RRGGBB) and the music it shows
-// (16-bit stereo at 44,100 Hz); both are copied. Waits while the queue is full. False once the
-// encoder has failed (a write error, a full disk), with its message.
+// (16-bit stereo at 44,100 Hz); the picture is converted, the music copied. Waits while the queue
+// is full. False once the encoder has failed (a write error, a full disk), with its message.
 bool writeVideoFrame(const uint32_t* pixels, const uint8_t* pcm, uint32_t pcmBytes, std::string* error);
 
 // Encodes what is queued, drains the encoders and completes the file, so that it plays whatever
