@@ -1,6 +1,6 @@
 // The whole show captured at 60 fps to MP4, as a ratio to the music's length, and the same run
 // rendered only (a contact sheet, no encoder), in frames per second, measured side by side; beside
-// them the encoder alone: the time its thread spent converting, encoding and writing those frames.
+// them the encoder alone: the time spent encoding the pictures and the sound of those frames.
 // Usage: bench_capture [OMBIX_CAPTURE [SCRATCH_DIR]]
 #include <cstdio>
 #include <string>
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     std::printf("capture to MP4: %6.1f s  %6.1f fps  %5.2fx real time (target: at least 10x)\n", video.seconds,
                 static_cast<double>(video.frames) / video.seconds, video.music / video.seconds);
     if (video.encoderSeconds > 0.0) {
-        std::printf("encoder alone:  %6.1f s  %6.1f fps  %5.2fx real time (its thread's busy time in that capture)\n",
+        std::printf("encoder alone:  %6.1f s  %6.1f fps  %5.2fx real time (the time spent encoding pictures and sound in that capture)\n",
                     video.encoderSeconds, static_cast<double>(video.encoderFrames) / video.encoderSeconds,
                     video.music / video.encoderSeconds);
     }

@@ -32,12 +32,6 @@ constexpr int queueFrames = 6;
 constexpr int64_t aacBitRate = 192000;
 constexpr int x264Quality = 20;  // constant rate factor
 
-// A picture already in the codec's pixel format, and the music it shows.
-struct QueuedFrame {
-    AVFrame* picture = nullptr;
-    std::vector<uint8_t> pcm;
-};
-
 struct Encoder {
     VideoSettings settings;
     AVFormatContext* format = nullptr;
@@ -48,24 +42,28 @@ struct Encoder {
     SwrContext* resampler = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVFrame* sound = nullptr;
-    AVPacket* packet = nullptr;
+    AVPacket* videoPacket = nullptr;
+    AVPacket* soundPacket = nullptr;
+    std::mutex writing;  // the two codecs' packets reach the file from two threads
     std::vector<uint8_t*> converted;  // one slice of sound in the codec's format, a plane a channel
     int convertedCapacity = 0;        // samples
     int64_t nextPicture = 0;
     int64_t nextSample = 0;
     bool fileOpen = false;
 
-    // The queue between the render thread and the encoder's: slots head .. head + filled - 1.
+    // The queue between the render thread and the encoder's: slots head .. head + filled - 1, each
+    // a picture already in the codec's pixel format.
     std::mutex lock;
     std::condition_variable changed;
-    QueuedFrame slots[queueFrames];
+    AVFrame* slots[queueFrames] = {};
     int head = 0;
     int filled = 0;
     bool closing = false;
     std::string failure;  // the first failure of either thread
     std::thread worker;
     bool open = false;
-    EncoderWork work;
+    EncoderWork work;           // the encoder's thread
+    double soundSeconds = 0.0;  // the render thread's encoding of the sound
 };
 
 Encoder encoder;
@@ -79,16 +77,18 @@ std::string avError(int code) {
 // Writes every packet the codec has ready.
 bool drainPackets(AVCodecContext* codec, AVStream* stream, std::string* error) {
     Encoder& e = encoder;
+    AVPacket* const packet = codec == e.video ? e.videoPacket : e.soundPacket;
     for (;;) {
-        const int got = avcodec_receive_packet(codec, e.packet);
+        const int got = avcodec_receive_packet(codec, packet);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
         if (got < 0) {
             *error = std::string("cannot encode: ") + avError(got);
             return false;
         }
-        av_packet_rescale_ts(e.packet, codec->time_base, stream->time_base);
-        e.packet->stream_index = stream->index;
-        const int written = av_interleaved_write_frame(e.format, e.packet);
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        std::lock_guard<std::mutex> guard(e.writing);
+        const int written = av_interleaved_write_frame(e.format, packet);
         if (written < 0) {
             *error = "cannot write " + e.settings.path + ": " + avError(written);
             return false;
@@ -106,8 +106,9 @@ bool encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::
     return drainPackets(codec, stream, error);
 }
 
-// The frame in the codec's pixel format. The render thread does this as it hands a frame over: it
-// has time to spare, where the encoder's thread sets the pace of the whole capture.
+// The frame in the codec's pixel format. The render thread does this as it hands a frame over, as
+// it encodes the sound: it has time to spare, where the encoder's thread, busy with the pictures,
+// sets the pace of the whole capture.
 bool fillPicture(AVFrame* picture, const uint32_t* pixels, std::string* error) {
     // Writable unless the codec still holds the buffer, in which case the picture gets a new one.
     if (av_frame_make_writable(picture) < 0) {
@@ -205,20 +206,19 @@ void encodeQueued() {
     Encoder& e = encoder;
     bool failed = false;
     for (;;) {
-        QueuedFrame* frame = nullptr;
+        AVFrame* picture = nullptr;
         {
             std::unique_lock<std::mutex> guard(e.lock);
             e.changed.wait(guard, [&e] { return e.filled > 0 || e.closing; });
             if (e.filled == 0) break;
-            frame = &e.slots[e.head];
+            picture = e.slots[e.head];
             failed = !e.failure.empty();
         }
         std::string error;
         bool ok = true;
         if (!failed) {
             const auto started = std::chrono::steady_clock::now();
-            ok = encodePicture(frame->picture, &error) &&
-                 encodeSound(frame->pcm.data(), static_cast<uint32_t>(frame->pcm.size()), &error);
+            ok = encodePicture(picture, &error);
             e.work.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             e.work.frames += 1;
         }
@@ -245,9 +245,10 @@ void release() {
     av_audio_fifo_free(e.fifo);
     e.fifo = nullptr;
     swr_free(&e.resampler);
-    for (QueuedFrame& slot : e.slots) av_frame_free(&slot.picture);
+    for (AVFrame*& picture : e.slots) av_frame_free(&picture);
     av_frame_free(&e.sound);
-    av_packet_free(&e.packet);
+    av_packet_free(&e.videoPacket);
+    av_packet_free(&e.soundPacket);
     avcodec_free_context(&e.video);
     avcodec_free_context(&e.audio);
     if (e.format != nullptr) {
@@ -332,26 +333,27 @@ bool openEverything(std::string* error) {
     e.videoStream->avg_frame_rate = e.video->framerate;
 
     e.sound = av_frame_alloc();
-    e.packet = av_packet_alloc();
+    e.videoPacket = av_packet_alloc();
+    e.soundPacket = av_packet_alloc();
     e.fifo = av_audio_fifo_alloc(e.audio->sample_fmt, e.audio->ch_layout.nb_channels, 1 << 16);
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (e.sound == nullptr || e.packet == nullptr || e.fifo == nullptr ||
+    if (e.sound == nullptr || e.videoPacket == nullptr || e.soundPacket == nullptr || e.fifo == nullptr ||
         swr_alloc_set_opts2(&e.resampler, &e.audio->ch_layout, e.audio->sample_fmt, e.audio->sample_rate, &stereo,
                             AV_SAMPLE_FMT_S16, static_cast<int>(audioRate), 0, nullptr) < 0 ||
         swr_init(e.resampler) < 0) {
         *error = "out of memory for the encoder";
         return false;
     }
-    for (QueuedFrame& slot : e.slots) {
-        slot.picture = av_frame_alloc();
-        if (slot.picture == nullptr) {
+    for (AVFrame*& picture : e.slots) {
+        picture = av_frame_alloc();
+        if (picture == nullptr) {
             *error = "out of memory for the encoder";
             return false;
         }
-        slot.picture->format = e.video->pix_fmt;
-        slot.picture->width = frameWidth;
-        slot.picture->height = frameHeight;
-        if (av_frame_get_buffer(slot.picture, 0) < 0) {
+        picture->format = e.video->pix_fmt;
+        picture->width = frameWidth;
+        picture->height = frameHeight;
+        if (av_frame_get_buffer(picture, 0) < 0) {
             *error = "out of memory for the encoder";
             return false;
         }
@@ -396,6 +398,7 @@ bool openVideo(const VideoSettings& settings, std::string* error) {
     e.closing = false;
     e.failure.clear();
     e.work = EncoderWork{};
+    e.soundSeconds = 0.0;
     av_log_set_level(AV_LOG_ERROR);
     // The encoder's threads, and those the codecs start, leave Ctrl-C to the render thread, which
     // finishes the file.
@@ -434,15 +437,17 @@ bool writeVideoFrame(const uint32_t* pixels, const uint8_t* pcm, uint32_t pcmByt
         return false;
     }
     // The slot after the waiting ones is the render thread's until it is counted in.
-    QueuedFrame& slot = e.slots[(e.head + e.filled) % queueFrames];
+    AVFrame* const picture = e.slots[(e.head + e.filled) % queueFrames];
     guard.unlock();
-    if (!fillPicture(slot.picture, pixels, error)) {
+    const auto started = std::chrono::steady_clock::now();
+    const bool ok = encodeSound(pcm, pcmBytes, error);
+    e.soundSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!ok || !fillPicture(picture, pixels, error)) {
         guard.lock();
         setFailure(*error);
         e.changed.notify_all();
         return false;
     }
-    slot.pcm.assign(pcm, pcm + pcmBytes);
     guard.lock();
     e.filled += 1;
     e.changed.notify_all();
@@ -482,4 +487,8 @@ bool closeVideo(std::string* error) {
 
 bool videoOpen() { return encoder.open; }
 
-EncoderWork encoderWork() { return encoder.work; }
+EncoderWork encoderWork() {
+    EncoderWork work = encoder.work;
+    work.seconds += encoder.soundSeconds;
+    return work;
+}

@@ -1,8 +1,8 @@
 // The capture's video file, written through FFmpeg's libraries: H.264 and AAC in MP4 or Matroska,
 // or FFV1 and FLAC in Matroska for a lossless capture. The render thread hands each frame over,
-// converted to the codec's pixel format, with its slice of the music; a thread of the encoder's
-// own encodes picture and sound and writes the file, behind a queue of a few frames, so rendering
-// and encoding overlap. One encoder at a time.
+// converted to the codec's pixel format, and encodes its slice of the music; a thread of the
+// encoder's own encodes the pictures behind a queue of a few frames, so rendering and encoding
+// overlap. Both write their packets to the file. One encoder at a time.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,9 @@ struct VideoSettings {
     FrameRate rate;
 };
 
-// What the encoder's thread spent: the frames it encoded and the seconds it was busy with them,
-// waits for frames left out. Rendering aside, this is how fast the encoder alone goes.
+// What encoding took: the frames encoded and the seconds spent encoding pictures and sound, on
+// either thread, waits for frames left out. Rendering aside, this is how fast the encoder alone
+// goes.
 struct EncoderWork {
     uint64_t frames = 0;
     double seconds = 0.0;
@@ -29,8 +30,8 @@ struct EncoderWork {
 bool openVideo(const VideoSettings& settings, std::string* error);
 
 // Hands over one frame (frameWidth x frameHeight pixels 0x00RRGGBB) and the music it shows
-// (16-bit stereo at 44,100 Hz); the picture is converted, the music copied. Waits while the queue
-// is full. False once the encoder has failed (a write error, a full disk), with its message.
+// (16-bit stereo at 44,100 Hz); the picture is converted, the music encoded. Waits while the
+// queue is full. False once the encoder has failed (a write error, a full disk), with its message.
 bool writeVideoFrame(const uint32_t* pixels, const uint8_t* pcm, uint32_t pcmBytes, std::string* error);
 
 // Encodes what is queued, drains the encoders and completes the file, so that it plays whatever
