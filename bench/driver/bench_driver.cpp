@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +21,13 @@
 
 namespace {
 
-std::vector<PackedColor> frame(framePixels);
-std::vector<PackedColor> copySource(framePixels, 0x00123456);
+// On a cache line, as the show's frame is.
+alignas(64) std::array<PackedColor, framePixels> frame{};
+alignas(64) std::array<PackedColor, framePixels> copySource = [] {
+    std::array<PackedColor, framePixels> pixels;
+    pixels.fill(0x00123456);
+    return pixels;
+}();
 
 ShowState& loadedShow() {
     static bool loaded = false;

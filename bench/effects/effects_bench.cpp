@@ -2,6 +2,7 @@
 // printed after the table. drawTitleLayer and drawScanlineBars should stay within 2x the memcpy.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -14,9 +15,10 @@
 
 namespace {
 
+// On a cache line, as the show's frame is.
 struct Frames {
-    std::vector<PackedColor> source = std::vector<PackedColor>(framePixels);
-    std::vector<PackedColor> target = std::vector<PackedColor>(framePixels);
+    alignas(64) std::array<PackedColor, framePixels> source;
+    alignas(64) std::array<PackedColor, framePixels> target;
 
     Frames() {
         uint32_t seed = 12345;
