@@ -1,5 +1,6 @@
 // Each full-frame effect against a memcpy of one frame, measured in the same run; the ratios are
-// printed after the table. drawTitleLayer and drawScanlineBars should stay within 2x the memcpy.
+// printed after the table. drawTitleLayer, drawScanlineBars and decayFilter should stay within 2x
+// the memcpy.
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -1,11 +1,8 @@
-#include <algorithm>
-
 #include "effects.h"
 
 namespace {
 
 constexpr int32_t byteStride = 160;
-constexpr int32_t decayStep = 40;
 
 }  // namespace
 
@@ -43,32 +40,6 @@ void blurNeighbours32(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PackedColo
             }
             *p = packColor(static_cast<int32_t>(r >> 3), static_cast<int32_t>(g >> 3),
                            static_cast<int32_t>(b >> 3));
-        }
-    }
-}
-
-// The taps are linear offsets, so near the left and right edges they reach into the neighbouring
-// rows; together with the column-by-column walk that is part of the look. Pixels whose taps would
-// fall outside the frame (the first two rows but for the end of row 1, the last two pixels) are
-// left alone.
-void decayFilter(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t threshold) {
-    constexpr int32_t upRight = 1 - 2 * frameWidth;
-    constexpr int32_t firstIndex = -upRight;
-    constexpr int32_t lastIndex = framePixels - 3;
-    for (int32_t x = std::max(x0, 0); x < std::min(x1, frameWidth); ++x) {
-        const int32_t firstRow = std::max({y0, (firstIndex - x + frameWidth - 1) / frameWidth, 0});
-        const int32_t endRow = std::min(y1, (lastIndex - x) / frameWidth + 1);
-        for (int32_t y = firstRow; y < endRow; ++y) {
-            PackedColor* p = framebuffer + x + frameWidth * y;
-            int32_t v = static_cast<int32_t>(
-                ((p[0] & 0xFF) + (p[upRight] & 0xFF) + (p[-3] & 0xFF) + (p[2] & 0xFF)) >> 2);
-            if (v < threshold) {
-                v = 0;
-            }
-            if (v > decayStep) {
-                v -= decayStep;
-            }
-            *p = packColor(v, v, v);
         }
     }
 }

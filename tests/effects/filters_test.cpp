@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "effects.h"
@@ -137,6 +139,69 @@ TEST(DecayFilter, WholeFrameSkipsOnlyThePixelsWhoseTapsLeaveIt) {
             ASSERT_EQ(frame.pixels[i], 0xFF0000C8u) << i;
         } else {
             ASSERT_EQ(frame.pixels[i] >> 24, 0u) << i;
+        }
+    }
+}
+
+// The walk as it reads: column by column, each pixel from its four taps as they stand when it is
+// reached.
+void decayWalk(std::vector<PackedColor>& f, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+               int32_t threshold) {
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, frameWidth); ++x) {
+        for (int32_t y = std::max(y0, 0); y < std::min(y1, frameHeight); ++y) {
+            const int32_t i = x + frameWidth * y;
+            if (i < 2 * frameWidth - 1 || i > framePixels - 3) continue;
+            int32_t v = static_cast<int32_t>(
+                ((f[i] & 0xFF) + (f[i + 1 - 2 * frameWidth] & 0xFF) + (f[i - 3] & 0xFF) + (f[i + 2] & 0xFF)) >> 2);
+            if (v < threshold) v = 0;
+            if (v > 40) v -= 40;
+            f[i] = static_cast<PackedColor>(v) * 0x010101u;
+        }
+    }
+}
+
+TEST(DecayFilter, MatchesTheColumnWalkOnNoise) {
+    const struct {
+        int32_t x0, y0, x1, y1;
+    } regions[] = {
+        {0, 2, frameWidth, frameHeight - 1},  // the bench's
+        {0, 0, frameWidth, frameHeight},
+        {-10, -10, 700, 500},
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX},
+        {0, 3, 3, 470},       // the columns whose left tap wraps to the row above
+        {637, 0, 640, 480},   // the columns whose taps wrap to the rows around
+        {600, 1, 640, 2},     // row 1: only column 639
+        {5, 0, 200, 3},       // rows 0..2
+        {300, 477, 640, 480}, // rows 477..479
+        {2, 100, 639, 101},   // one row across
+        {0, 37, 640, 300},    // bands that start below the top
+        {50, 40, 600, 110},
+        {123, 45, 160, 101},
+        {17, 33, 18, 34},
+        {639, 400, 640, 401},
+        {200, 100, 200, 300}, // empty
+        {400, 300, 100, 200}, // inside out
+    };
+    const int32_t thresholds[] = {INT32_MIN, -5, 0, 10, 41, 255, 256, 300, INT32_MAX};
+    std::vector<PackedColor> noise(framePixels);
+    uint32_t seed = 77;
+    for (PackedColor& p : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed ^ (seed >> 13);
+    }
+    for (const auto& r : regions) {
+        for (const int32_t threshold : thresholds) {
+            TestFrame frame;
+            frame.pixels = noise;
+            framebuffer = frame.pixels.data();
+            std::vector<PackedColor> expected = noise;
+            decayWalk(expected, r.x0, r.y0, r.x1, r.y1, threshold);
+            decayFilter(r.x0, r.y0, r.x1, r.y1, threshold);
+            for (int i = 0; i < framePixels; ++i) {
+                ASSERT_EQ(frame.pixels[i], expected[i])
+                    << "region " << r.x0 << "," << r.y0 << " .. " << r.x1 << "," << r.y1 << " threshold "
+                    << threshold << " pixel " << i % frameWidth << "," << i / frameWidth;
+            }
         }
     }
 }
