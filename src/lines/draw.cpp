@@ -167,11 +167,12 @@ bool isShallow(const ScreenPoint& s1, const ScreenPoint& s2) {
            std::fabs(static_cast<double>(difference(s2.x, s1.x)));
 }
 
-// The glow of one segment, made once per thickness. Where a step's whole band of side pixels lies
-// inside the frame (always, for the window's segments and the thicknesses the show draws) the
-// step takes the fast path: its pixels are distinct from one another and from every other step's
-// (the walk's columns, or rows, only ever increase), so the order of their colour operations does
-// not matter, and a steep step's band is one run of a row. Other steps keep the per-pixel test.
+// The glow of one segment, made once per thickness. Where every step's whole band of side pixels
+// lies inside the frame (always, for the window's segments and the thicknesses the show draws) the
+// segment takes the fast path: a step's pixels are distinct from one another and from every other
+// step's (the walk's columns, or rows, only ever increase), so the order of their colour
+// operations does not matter, and a steep step's band is one run of a row. Other segments keep the
+// per-pixel test.
 struct GlowPen {
     PackedColor colour;
     int32_t thickness;
@@ -202,21 +203,16 @@ GlowPen makePen(PackedColor colour, uint8_t thickness) {
     return pen;
 }
 
-// A coordinate the fast path may truncate with a plain conversion: inside 0..limit, which also
-// rules out not-a-number.
-bool inRange(float v, float limit) { return v >= 0.0f && v < limit; }
-
-// The fast steps' bands, collected and drawn a batch at a time in the order they were walked: a
-// steep step's band is a piece of a row, a shallow step's a piece of a column. A band of the
-// other kind, or a step that takes the per-pixel path, flushes the batch first, so the order of
-// the colour operations on any one pixel is the order of the segments.
+// The fast segments' bands, collected and drawn a batch at a time in the order they were walked: a
+// steep step's band is a piece of a row, a shallow step's a piece of a column. Bands of the other
+// kind, or a segment that takes the per-pixel path, flush the batch first, so the order of the
+// colour operations on any one pixel is the order of the segments.
 struct GlowBatch {
     // Room for a few segments: a segment's walk takes at most one step per column or row of the
     // window, and a segment that might not fit flushes the batch first.
     static constexpr size_t capacity = 2048;
     static constexpr size_t segmentRoom = frameWidth;
     int32_t starts[capacity];
-    // Not an int32_t: a store into starts cannot change it, so a walk keeps it in a register.
     size_t count = 0;
     bool steep = false;  // the kind of band held
 };
@@ -235,27 +231,7 @@ void flush(GlowBatch* batch, const GlowPen& pen) {
     batch->count = 0;
 }
 
-void addBand(GlowBatch* batch, const GlowPen& pen, bool steep, int32_t start) {
-    if (batch->steep != steep) {
-        flush(batch, pen);
-        batch->steep = steep;
-    }
-    batch->starts[batch->count++] = start;
-    if (batch->count == GlowBatch::capacity) {
-        flush(batch, pen);
-    }
-}
-
-void steepStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
-    if (pen.fast && inRange(x, static_cast<float>(frameWidth)) && inRange(y, static_cast<float>(frameHeight))) {
-        const int32_t column = static_cast<int32_t>(x);
-        const int32_t row = static_cast<int32_t>(y);
-        if (column - pen.steepHalf >= 0 && column + pen.steepHalf < frameWidth) {
-            addBand(batch, pen, true, row * frameWidth + column - pen.steepHalf);
-            return;
-        }
-    }
-    flush(batch, pen);
+void steepStep(float x, float y, const GlowPen& pen) {
     const int32_t column = truncToInt32(x);
     const int32_t row = truncToInt32(y);
     averagePixel(column, row, pen.colour);
@@ -266,18 +242,7 @@ void steepStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
     }
 }
 
-void shallowStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
-    if (pen.fast && inRange(x, static_cast<float>(frameWidth)) && inRange(y, static_cast<float>(frameHeight))) {
-        const int32_t column = static_cast<int32_t>(x);
-        const int32_t row = static_cast<int32_t>(y);
-        // y + i and y - i are exact in double, and both not below 0: they truncate to row + i and
-        // row - i.
-        if (row - pen.shallowHalf >= 0 && row + pen.shallowHalf < frameHeight) {
-            addBand(batch, pen, false, (row - pen.shallowHalf) * frameWidth + column);
-            return;
-        }
-    }
-    flush(batch, pen);
+void shallowStep(float x, float y, const GlowPen& pen) {
     const int32_t column = truncToInt32(x);
     averagePixel(column, truncToInt32(y), pen.colour);
     // The side offset goes in before truncation.
@@ -290,7 +255,7 @@ void shallowStep(float x, float y, const GlowPen& pen, GlowBatch* batch) {
 // A clipped segment's walk stays within half a pixel of its ends: it takes fewer than 640 steps,
 // each a float add off by at most half an ulp (2^-15 below 1024), and a steady add to a float
 // moves it one way only. When the band around every point within half a pixel of the ends fits
-// the frame, every step takes the fast path, and the walk needs no test per step.
+// the frame, the walk needs no test per step, and its coordinates truncate with a plain conversion.
 bool wholeWalkFast(float lo, float hi, int32_t half, int32_t limit) {
     return lo - 0.5f >= static_cast<float>(half) && hi + 0.5f < static_cast<float>(limit - half);
 }
@@ -322,6 +287,8 @@ void glowSegment(const ScreenPoint& p1, const ScreenPoint& p2, const GlowPen& pe
         if (pen.fast && wholeWalkFast(std::min(s1.y, s2.y), std::max(s1.y, s2.y), pen.shallowHalf, frameHeight)) {
             int32_t* const first = bandsOfSegment(batch, pen, false);
             int32_t* band = first;
+            // y + i and y - i are exact in double, and both not below 0: they truncate to row + i
+            // and row - i, the rows of the band.
             const int32_t up = pen.shallowHalf * frameWidth;
             for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
                 *band++ = static_cast<int32_t>(y) * frameWidth - up + static_cast<int32_t>(x);
@@ -330,8 +297,9 @@ void glowSegment(const ScreenPoint& p1, const ScreenPoint& p2, const GlowPen& pe
             batch->count += static_cast<size_t>(band - first);
             return;
         }
+        flush(batch, pen);
         for (float x = s1.x; x < s2.x; x = stepByOne(x)) {
-            shallowStep(x, y, pen, batch);
+            shallowStep(x, y, pen);
             y = stepBy(y, k);
         }
     } else {
@@ -354,8 +322,9 @@ void glowSegment(const ScreenPoint& p1, const ScreenPoint& p2, const GlowPen& pe
             batch->count += static_cast<size_t>(band - first);
             return;
         }
+        flush(batch, pen);
         for (float y = s1.y; y < s2.y; y = stepByOne(y)) {
-            steepStep(x, y, pen, batch);
+            steepStep(x, y, pen);
             x = stepBy(x, k);
         }
     }
