@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "lines.h"
-#include "musicclock.h"
+#include "timing.h"
 
 namespace {
 
