@@ -99,6 +99,8 @@ TEST(SteppedRun, NumbersFramesStepsTheClockDeliversKeysAndStops) {
     Seen seen;
     seen.stopAfter = 4;
     tcState = TcState{};
+    tcReleaseFrame();
+    framebuffer = nullptr;
     headlessReset();
     tcSetDisplay(steppedRun(headlessDisplay(), {10, 1}, record, &seen));
     steppedRunQueueKey(27, 2);

@@ -8,6 +8,7 @@ namespace {
 
 TEST(TcHeadless, AnswersTheSelectorWithTheWindowPathOnAVirtualClock) {
     tcState = TcState{};
+    tcReleaseFrame();
     framebuffer = nullptr;
     headlessReset();
     tcSetDisplay(headlessDisplay());
