@@ -226,7 +226,7 @@
 
   // The show's code for a key, by the browser's name for it; 0 for a key the show does not know.
   function keyCode(contract, e) {
-    return contract.keys[e.code] || 0;
+    return Object.prototype.hasOwnProperty.call(contract.keys, e.code) ? contract.keys[e.code] : 0;
   }
 
   function modifiers(contract, e) {
