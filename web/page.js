@@ -3,7 +3,7 @@
 // (webaudio.cpp) on the browser's side: the selector's buttons, the canvas, the keyboard, the
 // console panel, fullscreen, and the audio context. What the program calls here and every number the
 // two sides share (event types and fields, key codes, modifiers, mouse buttons) are the page contract
-// of src/platform/page/page.h, which the program hands over when its display starts.
+// of src/platform/display/webpage.h, which the program hands over when its display starts.
 //
 // The address's query is the show's command line: index.html?start=300&mute runs
 // `ombix --start 300 --mute`; ?test&step=17640 is the test mode (stepped clock, frame hashes).

@@ -1,7 +1,7 @@
 // The display in a web page. The page (web/page.js) owns the elements: the selector is its two
 // buttons, the show's screen a 640x480 canvas scaled to the page, captions go to the page title. The
 // page queues the user's input as typed events; this side takes them one at a time. What each side
-// calls and the numbers they share are the page contract (page.h), handed to the page at the start.
+// calls and the numbers they share are the page contract (webpage.h), handed to the page at the start.
 //
 // The show runs as one unchanged loop on the browser's only thread: presenting a frame and sleeping
 // give the browser its turn (Asyncify unwinds and rewinds the loop around the wait). A frame is
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display.h"
-#include "page.h"
+#include "webpage.h"
 
 namespace {
 

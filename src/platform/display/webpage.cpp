@@ -1,4 +1,4 @@
-#include "page.h"
+#include "webpage.h"
 
 #include <cstddef>
 #include <iterator>

@@ -1,4 +1,5 @@
-// The contract between the browser build and its page (web/page.js), written once here. The page
+// The contract between the browser build and its page (web/page.js), written once here, beside the
+// display that hands it over (the audio back end and the page's program call the page too). The page
 // keeps no numbers of its own: when the display starts, the program hands it the tables below as one
 // object (pageContract), and the page reads every event type, field order, key code, modifier and
 // mouse button from it.
