@@ -435,8 +435,6 @@ enum class Style : uint8_t {
 };
 
 
-constexpr int firstClimaxScene = 43;
-constexpr int lastClimaxScene = 73;
 constexpr int sectionCount = 86;  // a section before every boundary and one after the last
 
 // What plays from each boundary on: section i begins at scene boundary i - 1 (section 0 at the
