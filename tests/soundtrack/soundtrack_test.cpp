@@ -321,6 +321,20 @@ TEST(SoundtrackSound, EveryCueHasAnOnsetWithin30Milliseconds) {
     }
 }
 
+TEST(SoundtrackSound, EveryMomentOfTheCutStandsOutAndOrdinaryMomentsDoNot) {
+    const CutSalience s = measureCutSalience(played().pcm);
+    ASSERT_EQ(s.cues.size(), distinctCueTimes(timelineCues()).size());
+    ASSERT_EQ(s.ordinary.size(), static_cast<size_t>(ordinaryMoments));
+    std::string weak;
+    for (const Salience& m : s.cues) {
+        if (m.ratio < standsOut) weak += " " + std::to_string(m.time) + " s (" + std::to_string(m.ratio) + "x)";
+    }
+    // At least 95 % of the cues at 2.5x the median flux around them, and an ordinary moment of the
+    // music stands out like that by chance only now and then (28 % before the cues were accented).
+    EXPECT_GE(countAtLeast(s.cues, standsOut) * 100, static_cast<int>(s.cues.size()) * 95) << "below 2.5x:" << weak;
+    EXPECT_LE(countAtLeast(s.ordinary, standsOut) * 100, ordinaryMoments * 35);
+}
+
 TEST(SoundtrackProgram, MakesTheSameBytesAgain) {
     const std::string path = tempPath("again.mp3");
     const std::string command = std::string("'") + OMBIX_SOUNDTRACK_PROGRAM + "' '" + path + "' > /dev/null";
