@@ -148,9 +148,12 @@ TEST(Salience, IsMeasuredAgainstTheMedianOfItsSurroundings) {
     const double lone = measureSalience(fluxOf(burstsInNoise({3.0})), {3.0})[0].ratio;
     const Salience busy = measureSalience(fluxOf(burstsInNoise(bursts)), {3.0})[0];
     EXPECT_NEAR(busy.ratio, lone, 0.15 * lone);
-    // Silence is no background at all.
+    // Silence is no background at all, and a moment past the end of the sound (a stream cut short)
+    // is not measured.
     const std::vector<float> silent(2000, 0.0f);
     EXPECT_EQ(measureSalience(silent, {3.0})[0].ratio, 0.0);
+    EXPECT_EQ(measureSalience(fluxOf(burstsInNoise({3.0})), {6.5})[0].ratio, 0.0);
+    EXPECT_EQ(measureSalience({}, {3.0})[0].ratio, 0.0);
 }
 
 TEST(TimelineCues, ListEveryBoundaryAndEveryPassingEvent) {

@@ -55,6 +55,11 @@ std::vector<Salience> measureSalience(const std::vector<float>& flux, const std:
     std::vector<Salience> out;
     std::vector<float> around;
     for (double t : times) {
+        // A moment the sound does not reach has nothing to stand out with.
+        if (firstFrameFrom(t - peakReach) >= n || lastFrameTo(t + peakReach) < 0) {
+            out.push_back({t, 0.0, 0.0, 0.0, 0.0});
+            continue;
+        }
         const int64_t from = clampFrame(firstFrameFrom(t - peakReach));
         const int64_t to = clampFrame(lastFrameTo(t + peakReach));
         int64_t best = from;
