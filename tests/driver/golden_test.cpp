@@ -31,21 +31,21 @@ struct GoldenFrame {
 
 const GoldenFrame goldenFrames[] = {
     {"first frame: title layer 24 blackens all but bars", Run::plain, 0, "bbbb18dffe854383"},
-    {"scene 3: background clip through the mosaic", Run::plain, 250, "f1915b30bdc9c507"},
-    {"a tile flash", Run::plain, 806, "1686d0651bdd4454"},
-    {"scene 10: both line objects", Run::plain, 1000, "cfa3b5fa89414b37"},
-    {"freeze hold, its sixth held frame", Run::plain, 1065, "be756826af726c60"},
-    {"scene 16", Run::plain, 2000, "b6f6eda67febccb0"},
-    {"scene 41", Run::plain, 4300, "f8522ae91e365158"},
-    {"scene 62: the mosaic's last layers", Run::plain, 4650, "f9ef341cfdd3f1f7"},
-    {"phase two: grey, tiles and bars climbing", Run::plain, 5000, "bae44691dcd39abb"},
+    {"scene 3: background clip through the mosaic", Run::plain, 250, "9becc3a3cc7bcc17"},
+    {"a tile flash", Run::plain, 806, "b70e65639168ba82"},
+    {"scene 10: both line objects", Run::plain, 1000, "6ebdbf9c58f1b166"},
+    {"freeze hold, its sixth held frame", Run::plain, 1065, "91305c6df1bf1021"},
+    {"scene 16", Run::plain, 2000, "44006a22f39e6e6d"},
+    {"scene 41", Run::plain, 4300, "3bc867108e556b04"},
+    {"scene 62: the mosaic's last layers", Run::plain, 4650, "a36803057e891791"},
+    {"phase two: grey, tiles and bars climbing", Run::plain, 5000, "d2766fc4269e173a"},
     {"phase two, later", Run::plain, 5200, "dbee039c41cc2667"},
     {"phase three: zoom through the title", Run::plain, 5300, "ecb3118f88589516"},
     {"phase three, later", Run::plain, 5450, "4f8873099ec2f2f4"},
     {"the last frame", Run::plain, 5565, "a04534e310edb008"},
-    {"Escape frame: no mosaic", Run::escaped, 1000, "19af36cde8248389"},
-    {"phase two after Escape", Run::escaped, 1002, "8a2fbcf90e10974d"},
-    {"phase three after Escape: last frame", Run::escaped, 1284, "0a2f9e6df9a5e45e"},
+    {"Escape frame: no mosaic", Run::escaped, 1000, "a09a9cc6e0cc60e2"},
+    {"phase two after Escape", Run::escaped, 1002, "33dfda3845429060"},
+    {"phase three after Escape: last frame", Run::escaped, 1284, "cef29a23e676a6e9"},
 };
 
 std::string rowSource(const GoldenFrame& row, const std::string& hash) {

@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr const char* pinnedBlock = "3c9851c043b9514dc86c3070320a8f44eeecc3a487c7f878a5ff672f5e846ff2";
+constexpr const char* pinnedBlock = "eee11a43143377f7d985108e47807dacc142216fdcf859f8a930d0f08126681d";
 // The 6,442,000 bytes of music the show hands its player, decoded: 21,301 frames of 1,152 sample
 // frames, 16-bit stereo.
 constexpr uint32_t playedSoundBytes = 98155008;
-// With libmpg123's AVX routine it would be a9770ee5..., with its x86-64 (SSE) routine 1022f415...
-constexpr const char* pinnedPlayedSound = "5baae7fdfff61e7aa684fd76e78fccde71ce947f49d3b135b7f761bf905d59b1";
+// With libmpg123's AVX routine it would be a2404f75..., with its x86-64 (SSE) routine e50535f4...
+constexpr const char* pinnedPlayedSound = "2558ed7fc2573234aafdb3a2e93d5d870b231735c534bdde761bc626df7cc263";
 
 TEST(MediaPins, BlockHasThePinnedDigest) {
     EXPECT_EQ(sha256Of(mediaBlock, mediaBlockSize), pinnedBlock)

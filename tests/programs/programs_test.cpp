@@ -65,6 +65,11 @@ TEST_F(ProgramPaths, UnusablePathsFailBeforeTheWork) {
         {"ombix-soundtrack", {"--sonogram", at("text.mp3"), at("out.png")}, 1, "not an MP3 stream"},
         {"ombix-soundtrack", {"--sonogram", at("missing.mp3"), at("out.png")}, 1, "cannot read " + at("missing.mp3")},
         {"ombix-soundtrack", {"--sonogram", at("text.mp3"), missingFolder + ".png"}, 1, "cannot write"},
+        {"ombix-soundtrack", {"--salience", at("text.mp3")}, 1, "not an MP3 stream"},
+        {"ombix-soundtrack", {"--salience", at("missing.mp3"), at("out.tsv")}, 1, "cannot read " + at("missing.mp3")},
+        {"ombix-soundtrack", {"--salience", at("text.mp3"), missingFolder + ".tsv"}, 1, "cannot write"},
+        {"ombix-soundtrack", {"--salience"}, 2, "usage: ombix-soundtrack"},
+        {"ombix-soundtrack", {"--salience", at("text.mp3"), "--wav"}, 2, "usage: ombix-soundtrack"},
         {"ombix-soundtrack", {"--bogus"}, 2, "usage: ombix-soundtrack"},
         {"ombix-soundtrack", {at("a.mp3"), "--wav", "--help2"}, 2, "usage: ombix-soundtrack"},
         {"ombix-gallery", {at("file")}, 1, "cannot create " + at("file")},
@@ -87,6 +92,7 @@ TEST_F(ProgramPaths, UnusablePathsFailBeforeTheWork) {
         EXPECT_EQ(r.out, "") << "work started";
     }
     EXPECT_FALSE(fs::exists(at("out.png")));
+    EXPECT_FALSE(fs::exists(at("out.tsv")));
     EXPECT_FALSE(fs::exists(at("ok.mp3")));
 }
 

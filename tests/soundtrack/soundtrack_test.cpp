@@ -96,7 +96,65 @@ double summaryValue(const std::string& report, const std::string& label) {
     return std::stod(report.substr(at + label.size()));
 }
 
+// Six seconds of quiet noise with a loud burst, falling away in about 50 ms, at each of `bursts`
+// (seconds), as the same 16-bit samples on both channels.
+std::vector<int16_t> burstsInNoise(const std::vector<double>& bursts) {
+    const int64_t frames = 6 * soundRate;
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
+    uint32_t state = 12345;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<double>(static_cast<int32_t>(state)) / 2147483648.0;
+    };
+    for (int64_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / soundRate;
+        double v = 200.0 * noise();
+        for (double b : bursts) {
+            if (t >= b && t < b + 0.08) v += 8000.0 * noise() * std::exp(-(t - b) / 0.008);
+        }
+        pcm[static_cast<size_t>(2 * i)] = pcm[static_cast<size_t>(2 * i + 1)] = static_cast<int16_t>(std::lround(v));
+    }
+    return pcm;
+}
+
+std::vector<float> fluxOf(const std::vector<int16_t>& pcm) { return spectralFlux(pcm.data(), static_cast<int64_t>(pcm.size() / 2)); }
+
 }  // namespace
+
+TEST(Salience, ABurstCountsForTheMomentsWithin30MillisecondsOfIt) {
+    const std::vector<float> flux = fluxOf(burstsInNoise({3.0}));
+    struct Case {
+        double moment;
+        bool standsOut;
+    };
+    const Case cases[] = {{3.0, true}, {2.98, true}, {3.02, true}, {2.95, false}, {3.05, false}, {1.5, false}, {4.5, false}};
+    for (const Case& c : cases) {
+        const Salience s = measureSalience(flux, {c.moment})[0];
+        SCOPED_TRACE("moment " + std::to_string(c.moment) + " s, salience " + std::to_string(s.ratio));
+        if (c.standsOut) {
+            EXPECT_GE(s.ratio, 2.0 * standsOut);
+            EXPECT_NEAR(c.moment + s.offset, 3.0, 0.010) << "the peak is the burst's attack";
+        } else {
+            EXPECT_LT(s.ratio, 2.0);
+        }
+    }
+}
+
+TEST(Salience, IsMeasuredAgainstTheMedianOfItsSurroundings) {
+    // Bursts a quarter of a second apart fill a tenth of the frames around 3 s: they do not move the
+    // median, so the one at 3 s stands out as much as a lone one. Against the mean it would not.
+    std::vector<double> bursts;
+    for (double b = 1.0; b < 5.1; b += 0.25) bursts.push_back(b);
+    const double lone = measureSalience(fluxOf(burstsInNoise({3.0})), {3.0})[0].ratio;
+    const Salience busy = measureSalience(fluxOf(burstsInNoise(bursts)), {3.0})[0];
+    EXPECT_NEAR(busy.ratio, lone, 0.15 * lone);
+    // Silence is no background at all, and a moment past the end of the sound (a stream cut short)
+    // is not measured.
+    const std::vector<float> silent(2000, 0.0f);
+    EXPECT_EQ(measureSalience(silent, {3.0})[0].ratio, 0.0);
+    EXPECT_EQ(measureSalience(fluxOf(burstsInNoise({3.0})), {6.5})[0].ratio, 0.0);
+    EXPECT_EQ(measureSalience({}, {3.0})[0].ratio, 0.0);
+}
 
 TEST(TimelineCues, ListEveryBoundaryAndEveryPassingEvent) {
     const std::vector<Cue> cues = timelineCues();
@@ -264,6 +322,20 @@ TEST(SoundtrackSound, EveryCueHasAnOnsetWithin30Milliseconds) {
         EXPECT_GE(c.margin, 2.0) << "no clear onset near " << c.time << " s (strongest " << c.margin << "x at "
                                  << c.offset * 1000.0 << " ms)";
     }
+}
+
+TEST(SoundtrackSound, EveryMomentOfTheCutStandsOutAndOrdinaryMomentsDoNot) {
+    const CutSalience s = measureCutSalience(played().pcm);
+    ASSERT_EQ(s.cues.size(), distinctCueTimes(timelineCues()).size());
+    ASSERT_EQ(s.ordinary.size(), static_cast<size_t>(ordinaryMoments));
+    std::string weak;
+    for (const Salience& m : s.cues) {
+        if (m.ratio < standsOut) weak += " " + std::to_string(m.time) + " s (" + std::to_string(m.ratio) + "x)";
+    }
+    // At least 95 % of the cues at 2.5x the median flux around them, and an ordinary moment of the
+    // music stands out like that by chance only now and then (28 % before the cues were accented).
+    EXPECT_GE(countAtLeast(s.cues, standsOut) * 100, static_cast<int>(s.cues.size()) * 95) << "below 2.5x:" << weak;
+    EXPECT_LE(countAtLeast(s.ordinary, standsOut) * 100, ordinaryMoments * 35);
 }
 
 TEST(SoundtrackProgram, MakesTheSameBytesAgain) {

@@ -435,8 +435,6 @@ enum class Style : uint8_t {
 };
 
 
-constexpr int firstClimaxScene = 43;
-constexpr int lastClimaxScene = 73;
 constexpr int sectionCount = 86;  // a section before every boundary and one after the last
 
 // What plays from each boundary on: section i begins at scene boundary i - 1 (section 0 at the
@@ -603,8 +601,9 @@ void drumStep(Composer* c, const Section& s, int64_t p, int64_t q, bool fillNow)
             openPattern = hatOffbeats;
             break;
         case Style::climaxHit:
+            // Between the cuts only the pulse: the hits carry the brightness.
             kickPattern = kickFour;
-            hatPattern = hatSixteens;
+            level = 0.85f;
             break;
         case Style::bridge:
             kickPattern = kickHalf;
@@ -689,8 +688,11 @@ void bassStep(Composer* c, const Section& s, int64_t p, int64_t q, const Chord& 
         case Style::build:
         case Style::climaxGroove: pattern(bassRolling, 0.85, 0.85f); break;
         case Style::themeB:
-        case Style::finale:
-        case Style::climaxHit: pattern(bassEights, 1.6, 0.9f); break;
+        case Style::finale: pattern(bassEights, 1.6, 0.9f); break;
+        case Style::climaxHit:
+            // One note held through the short scene, under its chord.
+            if (q == 0) playSteps(c, bass, p, static_cast<double>(s.end - s.start) - 0.3, root, 0.85f);
+            break;
         case Style::bridge:
             if (q % 16 == 0) playSteps(c, bass, p, 5.5, root, 0.85f);
             if (q % 16 == 6) playSteps(c, bass, p, 1.6, root + 7.0f, 0.7f);
@@ -732,8 +734,8 @@ void padChord(Composer* c, const Section& s, int64_t p, const Chord& chord, int6
         case Style::ending: velocity = 0.75f; bright = -0.5f; break;
         case Style::themeB:
         case Style::finale:
-        case Style::climaxGroove:
-        case Style::climaxHit: velocity = 0.85f; bright = 0.4f; break;
+        case Style::climaxGroove: velocity = 0.85f; bright = 0.4f; break;
+        case Style::climaxHit: velocity = 0.8f; bright = -0.2f; break;
         default: break;
     }
     c->padVoicing = voiceChord(chord, c->padVoicing, 55, 76);
@@ -858,36 +860,38 @@ void snapAccent(Composer* c, double t, const Chord& chord) {
     stabChord(c, t, chord, 0.8f, 0.15);
 }
 
-// Hits a fraction of a second apart take turns: a low one (boom, chord and kick) and a high one
-// (cymbal and claps), so that each is heard through the other.
-enum class Crowding : uint8_t { none, afterCymbal, clusterLow, clusterHigh };
+// Hits a fraction of a second apart make one figure, a flam or a fill: the strokes before the last
+// are short and bright (snare and clap over a clipped chord), the first with the weight of a kick and
+// a boom, and the last lands as a full accent.
+enum class Crowding : uint8_t { none, afterCymbal, stroke, firstStroke };
 
+// `ring` is how long a cymbal may ring before it is choked, so that the next cue's hit rises out of
+// quiet rather than out of its wash.
 void accent(Composer* c, const Cue& cue, const Section& s, const Chord& chord, bool sectionStart, bool onBeat,
-            Crowding crowding) {
+            Crowding crowding, double ring) {
     const double t = cue.time;
+    const double cymbal = std::min(1.0, ring);
     switch (crowding) {
         case Crowding::afterCymbal: snapAccent(c, t, chord); return;
-        case Crowding::clusterLow:
-            stabChord(c, t, chord, 0.95f, 0.08);
+        case Crowding::firstStroke:
             play(c, impact, t, 0.3, 31.0f, 0.9f);
             play(c, kick, t, 0.2, 31.0f, 0.95f);
-            return;
-        case Crowding::clusterHigh:
-            play(c, crash, t, 1.0, 64.0f, 0.95f);
-            play(c, clap, t, 0.2, 60.0f, 0.95f);
-            play(c, snare, t, 0.2, 56.0f, 0.9f);
-            play(c, openHat, t, 0.3, 70.0f, 0.8f);
+            [[fallthrough]];
+        case Crowding::stroke:
+            play(c, snare, t, 0.1, 56.0f, 0.9f);
+            play(c, clap, t, 0.1, 60.0f, 0.9f);
+            stabChord(c, t, chord, 0.85f, 0.06);
             return;
         case Crowding::none: break;
     }
     if (cue.kind == CueKind::freeze) {
         stabChord(c, t, chord, 0.85f, 0.5);
         play(c, impact, t, 0.6, 31.0f, 0.75f);
-        play(c, crash, t, 1.0, 62.0f, 0.85f);
+        play(c, crash, t, cymbal, 62.0f, 0.85f);
         return;
     }
     if (cue.kind == CueKind::tile) {
-        play(c, crash, t, 1.0, 64.0f, 0.8f);
+        play(c, crash, t, cymbal, 64.0f, 0.8f);
         play(c, clap, t, 0.2, 60.0f, 0.9f);
         play(c, tom, t, 0.3, 50.0f, 0.8f);
         play(c, openHat, t, 0.3, 70.0f, 0.7f);
@@ -898,7 +902,7 @@ void accent(Composer* c, const Cue& cue, const Section& s, const Chord& chord, b
     switch (s.style) {
         case Style::introArp:
         case Style::rise:
-            play(c, crash, t, 1.0, 60.0f, 0.6f);
+            play(c, crash, t, cymbal, 60.0f, 0.6f);
             play(c, impact, t, 0.5, 31.0f, 0.55f);
             stabChord(c, t, chord, 0.45f, 0.3);
             return;
@@ -906,7 +910,7 @@ void accent(Composer* c, const Cue& cue, const Section& s, const Chord& chord, b
         case Style::climaxHit:
             stabChord(c, t, chord, 0.95f, s.style == Style::stop ? 0.8 : 0.15);
             play(c, impact, t, 0.6, 31.0f, 0.85f);
-            play(c, crash, t, 1.0, 62.0f, 0.9f);
+            play(c, crash, t, cymbal, 62.0f, 0.9f);
             if (!onBeat) play(c, kick, t, 0.2, 31.0f, 0.9f);
             return;
         case Style::ending:
@@ -916,7 +920,7 @@ void accent(Composer* c, const Cue& cue, const Section& s, const Chord& chord, b
             return;
         default: break;
     }
-    play(c, crash, t, 1.0, 62.0f, 0.9f);
+    play(c, crash, t, cymbal, 62.0f, 0.9f);
     if (!beat || !onBeat) play(c, impact, t, 0.6, 31.0f, beat ? 0.7f : 0.6f);
     if (isClimax(s.style) || s.style == Style::finale || s.style == Style::themeB) stabChord(c, t, chord, 0.85f, 0.3);
 }
@@ -1016,33 +1020,33 @@ void renderSoundtrack(int codecDelay, int64_t frames, std::vector<float>* interl
         }
     }
 
-    // Accents on every cue: at its exact time, on the grid or not.
+    // Accents on every cue: at its exact time, on the grid or not. Each rises out of a short hush
+    // (the mix's breaks), also in a busy groove or right after another hit.
     constexpr double clusterGap = 0.25;
     double lastCymbal = -1.0;
-    int clusterPlace = 0;
     for (size_t i = 0; i < gridSources.size(); ++i) {
         const Cue& cue = gridSources[i];
         const bool onBeat = steps[i] >= 0;
         const bool joinsPrevious = i > 0 && cue.time - gridSources[i - 1].time < clusterGap;
         const bool joinsNext = i + 1 < gridSources.size() && gridSources[i + 1].time - cue.time < clusterGap;
-        clusterPlace = joinsPrevious ? clusterPlace + 1 : 0;
+        const double ring = i + 1 < gridSources.size() ? std::max(0.1, gridSources[i + 1].time - cue.time - 0.06) : 2.0;
         Crowding crowded = Crowding::none;
-        if (joinsPrevious || joinsNext) {
-            crowded = clusterPlace % 2 == 0 ? Crowding::clusterLow : Crowding::clusterHigh;
-        } else if (cue.time - lastCymbal < 0.6) {
+        if (joinsNext) {
+            crowded = joinsPrevious ? Crowding::stroke : Crowding::firstStroke;
+        } else if (!joinsPrevious && cue.time - lastCymbal < 0.6) {
             crowded = Crowding::afterCymbal;
         }
-        if (crowded == Crowding::none || crowded == Crowding::clusterHigh) lastCymbal = cue.time;
+        if (crowded == Crowding::none) lastCymbal = cue.time;
         if (cue.kind == CueKind::scene) {
             const Section& s = sections[static_cast<size_t>(cue.index + 1)];
-            accent(&c, cue, s, sectionChord(s, 0), true, onBeat && hasBeat(s.style), crowded);
+            accent(&c, cue, s, sectionChord(s, 0), true, onBeat && hasBeat(s.style), crowded, ring);
         } else {
             const Section* s = &sections[0];
             for (const Section& candidate : sections) {
                 if (candidate.startTime <= cue.time) s = &candidate;
             }
             const int64_t bar = static_cast<int64_t>(std::floor((stepAtTime(c.map, cue.time) - static_cast<double>(s->start)) / 16.0));
-            accent(&c, cue, *s, sectionChord(*s, std::max<int64_t>(bar, 0)), false, onBeat, crowded);
+            accent(&c, cue, *s, sectionChord(*s, std::max<int64_t>(bar, 0)), false, onBeat, crowded, ring);
         }
     }
 
@@ -1052,6 +1056,7 @@ void renderSoundtrack(int codecDelay, int64_t frames, std::vector<float>* interl
     for (const Note& n : c.notes) {
         if (n.track == kick) mix.kickTimes.push_back(n.time);
     }
+    for (const Cue& cue : gridSources) mix.breakTimes.push_back(cue.time - c.shift);
     mix.fadeStart = fadeStart - c.shift;
     mix.fadeEnd = fadeEnd - c.shift;
     std::printf("\t%zu notes on %d tracks, %zu tempo anchors\n", c.notes.size(), static_cast<int>(trackCount), c.map.steps.size());

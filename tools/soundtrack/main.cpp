@@ -1,5 +1,6 @@
 // ombix-soundtrack OUT.mp3 [--wav OUT.wav]: renders, masters and encodes the show's music.
 // ombix-soundtrack --sonogram IN.mp3 OUT.png: draws the music with the cut marked.
+// ombix-soundtrack --salience IN.mp3 [OUT.tsv]: how far each moment of the cut stands out.
 // Every path is checked before the work starts.
 #include <algorithm>
 #include <chrono>
@@ -76,12 +77,19 @@ std::vector<float> toFloat(const std::vector<int16_t>& pcm) {
 const char* const usage =
     "usage: ombix-soundtrack OUT.mp3 [--wav OUT.wav]\n"
     "       ombix-soundtrack --sonogram IN.mp3 OUT.png\n"
+    "       ombix-soundtrack --salience IN.mp3 [OUT.tsv]\n"
     "Renders, masters and encodes the show's music into OUT.mp3 (and the mastered mix into OUT.wav),\n"
-    "or draws the sonogram of an MP3 stream with the show's cues marked.\n";
+    "draws the sonogram of an MP3 stream with the show's cues marked, or measures how far every cue\n"
+    "of the stream's played part stands out from the music around it (a table per cue in OUT.tsv).\n";
 
 int failure(const std::string& why) {
     std::fprintf(stderr, "ombix-soundtrack: %s\n", why.c_str());
     return 1;
+}
+
+// What the player is handed, no more.
+std::vector<int16_t> playedPart(const std::vector<uint8_t>& stream) {
+    return decodeMp3(stream.data(), std::min(stream.size(), static_cast<size_t>(musicPlayedBytes)));
 }
 
 int drawSonogram(const std::string& mp3, const std::string& png) {
@@ -92,9 +100,78 @@ int drawSonogram(const std::string& mp3, const std::string& png) {
     if (!isMp3Stream(bytes.data(), bytes.size(), &why)) return failure(mp3 + ": " + why);
     const std::vector<float> sound = toFloat(decodeMp3(bytes.data(), bytes.size()));
     if (sound.empty()) return failure(mp3 + ": no sound decodes from it");
-    if (!writeSonogram(png, sound.data(), static_cast<int64_t>(sound.size() / 2), timelineCues(), &why)) {
+    const CutSalience salience = measureCutSalience(playedPart(bytes));
+    if (!writeSonogram(png, sound.data(), static_cast<int64_t>(sound.size() / 2), timelineCues(), salience.cues, &why)) {
         return failure("cannot write " + png + ": " + why);
     }
+    return 0;
+}
+
+const char* kindName(CueKind kind) {
+    switch (kind) {
+        case CueKind::scene: return "scene";
+        case CueKind::freeze: return "freeze";
+        case CueKind::tile: return "tile";
+    }
+    return "";
+}
+
+// What happens at each distinct cue time: "scene 12", "tile 1+tile 2+tile 3+tile 4".
+std::vector<std::string> cueLabels(const std::vector<Cue>& cues, const std::vector<double>& times) {
+    std::vector<std::string> labels(times.size());
+    size_t at = 0;
+    for (const Cue& cue : cues) {
+        while (at + 1 < times.size() && cue.time - times[at] > 0.001) ++at;
+        if (!labels[at].empty()) labels[at] += "+";
+        labels[at] += std::string(kindName(cue.kind)) + " " + std::to_string(cue.index);
+    }
+    return labels;
+}
+
+void printShares(const CutSalience& s) {
+    for (double ratio : {standsOut, 2.0}) {
+        const int cues = countAtLeast(s.cues, ratio);
+        const int ordinary = countAtLeast(s.ordinary, ratio);
+        std::printf("\tat %.1fx or more: %d of %zu cues (%.1f %%), %d of %zu random moments (%.1f %%)\n", ratio, cues,
+                    s.cues.size(), 100.0 * cues / static_cast<double>(s.cues.size()), ordinary, s.ordinary.size(),
+                    100.0 * ordinary / static_cast<double>(s.ordinary.size()));
+    }
+}
+
+int reportSalience(const std::string& mp3, const std::string& table) {
+    std::string why;
+    if (!checkInputFile(mp3, &why) || (!table.empty() && !checkOutputFile(table, &why))) return failure(why);
+    std::vector<uint8_t> bytes;
+    if (!readFile(mp3, &bytes)) return failure("cannot read " + mp3);
+    if (!isMp3Stream(bytes.data(), bytes.size(), &why)) return failure(mp3 + ": " + why);
+    const std::vector<int16_t> pcm = playedPart(bytes);
+    if (pcm.empty()) return failure(mp3 + ": no sound decodes from it");
+    const CutSalience s = measureCutSalience(pcm);
+    const std::vector<Cue> cues = timelineCues();
+    std::vector<double> times;
+    for (const Salience& m : s.cues) times.push_back(m.time);
+    const std::vector<std::string> labels = cueLabels(cues, times);
+
+    std::printf("salience of %s: the largest flux within 30 ms of a moment against the median within 2 s\n", mp3.c_str());
+    printShares(s);
+    std::vector<size_t> order(s.cues.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return s.cues[a].ratio < s.cues[b].ratio; });
+    std::printf("\tthe weakest cues:\n");
+    for (size_t i = 0; i < std::min<size_t>(10, order.size()); ++i) {
+        const Salience& m = s.cues[order[i]];
+        std::printf("\t\t%9.3f s  %5.2fx  peak at %+5.1f ms  %s\n", m.time, m.ratio, m.offset * 1000.0, labels[order[i]].c_str());
+    }
+    if (table.empty()) return 0;
+    std::string text = "time_s\tcues\tsalience\tpeak_ms\tpeak_flux\tmedian_flux\n";
+    char line[256];
+    for (size_t i = 0; i < s.cues.size(); ++i) {
+        const Salience& m = s.cues[i];
+        std::snprintf(line, sizeof line, "%.6f\t%s\t%.3f\t%+.1f\t%.2f\t%.2f\n", m.time, labels[i].c_str(), m.ratio,
+                      m.offset * 1000.0, m.peak, m.background);
+        text += line;
+    }
+    if (!writeFile(table, std::vector<uint8_t>(text.begin(), text.end()))) return failure("cannot write " + table);
     return 0;
 }
 
@@ -122,6 +199,10 @@ void reportStream(const std::vector<uint8_t>& stream) {
 
 int main(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-soundtrack", usage)) return 0;
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--salience") == 0 && argv[2][0] != '-' &&
+        (argc == 3 || argv[3][0] != '-')) {
+        return reportSalience(argv[2], argc == 4 ? argv[3] : "");
+    }
     if (argc == 4 && std::strcmp(argv[1], "--sonogram") == 0 && argv[2][0] != '-' && argv[3][0] != '-') {
         return drawSonogram(argv[2], argv[3]);
     }

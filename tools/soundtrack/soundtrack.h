@@ -38,6 +38,11 @@ struct Cue {
 // stored after a later one passes with it (tile entries 2 to 4 pass at entry 1's 80.2 s).
 std::vector<Cue> timelineCues();
 
+// The climax: the scenes that begin at boundaries 42 to 72 and end at 43 to 73, cut every 0.1 to
+// 0.9 s.
+constexpr int firstClimaxScene = 43;
+constexpr int lastClimaxScene = 73;
+
 // The cue times with those that coincide (within a millisecond) counted once.
 std::vector<double> distinctCueTimes(const std::vector<Cue>& cues);
 
@@ -86,6 +91,41 @@ struct OnsetCheck {
 // strength of the surrounding seconds.
 std::vector<OnsetCheck> checkOnsets(const std::vector<float>& strength, const std::vector<double>& times,
                                     double window);
+
+// Salience: how far a moment's attack stands out from the music around it, measured on the sound
+// as the player hears it. The flux is the summed rise, bin by bin, of log(1 + |X|) from one frame
+// to the next, fluxHop samples on, X the spectrum of the mono mix in 16-bit sample units under a
+// Hann window of fluxWindow samples; value k belongs to the frame centred on sample k * fluxHop. A moment's salience is the largest flux within 30 ms of it divided
+// by the median flux within 2 s of it.
+constexpr int fluxWindow = 1024;
+constexpr int fluxHop = 220;
+std::vector<float> spectralFlux(const int16_t* interleaved, int64_t frames);
+
+struct Salience {
+    double time;
+    double peak;        // the largest flux within 30 ms
+    double background;  // the median flux within 2 s
+    double ratio;       // peak / background
+    double offset;      // where the peak lies, seconds relative to the moment
+};
+
+std::vector<Salience> measureSalience(const std::vector<float>& flux, const std::vector<double>& times);
+
+// `count` moments spread at random (the same ones every time) over from .. to seconds, ascending:
+// what an ordinary moment of the music scores.
+std::vector<double> randomMoments(int count, double from, double to);
+
+int countAtLeast(const std::vector<Salience>& moments, double ratio);
+
+// The cut measured: every distinct cue time, and ordinaryMoments random moments of the music
+// beside them, on the played part of a stream decoded to interleaved 16-bit stereo.
+constexpr double standsOut = 2.5;
+constexpr int ordinaryMoments = 1000;
+struct CutSalience {
+    std::vector<Salience> cues;
+    std::vector<Salience> ordinary;
+};
+CutSalience measureCutSalience(const std::vector<int16_t>& pcm);
 
 // ---------------------------------------------------------------------------------------------
 // The MP3 stream.
@@ -155,6 +195,7 @@ int measureCodecDelay();
 // ---------------------------------------------------------------------------------------------
 // The picture.
 
-// A sonogram of interleaved stereo with the cue times marked, written as a PNG.
-bool writeSonogram(const std::string& path, const float* interleaved, int64_t frames,
-                      const std::vector<Cue>& cues, std::string* error);
+// A sonogram of interleaved stereo, the whole piece and the climax drawn wider, with the cue times
+// and the salience of each distinct one (measureSalience) marked, written as a PNG.
+bool writeSonogram(const std::string& path, const float* interleaved, int64_t frames, const std::vector<Cue>& cues,
+                   const std::vector<Salience>& salience, std::string* error);

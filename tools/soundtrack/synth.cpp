@@ -639,6 +639,20 @@ float duckShape(double seconds) {
     return static_cast<float>(detExp(-(seconds - 0.004) / 0.085));
 }
 
+// A break's way back to full level starts on its time and is as quick as a hit's attack.
+constexpr double breakRise = 0.001;
+
+// The mix's level around a break at `seconds` relative to its time: a smooth fall to the floor
+// over the first fifth of the hush, the floor, and the rise.
+float breakShape(double seconds, double length, double floor) {
+    if (seconds <= -length || seconds >= breakRise) return 1.0f;
+    if (seconds >= 0.0) return static_cast<float>(floor + (1.0 - floor) * seconds / breakRise);
+    const double fall = 0.2 * length;
+    const double into = seconds + length;
+    if (into >= fall) return static_cast<float>(floor);
+    return static_cast<float>(1.0 - (1.0 - floor) * (0.5 - 0.5 * detCos(pi * into / fall)));
+}
+
 }  // namespace
 
 void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes, const MixSettings& mix,
@@ -690,6 +704,7 @@ void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes,
     });
 
     size_t kick = 0;
+    size_t nextBreak = 0;
     int lastPercent = -1;
     std::vector<float> duck(chunkFrames);
     for (int64_t chunk = 0; chunk < chunks; ++chunk) {
@@ -748,6 +763,14 @@ void renderMix(const std::vector<Track>& tracks, const std::vector<Note>& notes,
             right[j] = busRight[0][j] + busRight[1][j] + returnRight[0][j] + returnRight[1][j];
             left[j] = biquadRun(&air, 0, biquadRun(&rumble, 0, left[j]));
             right[j] = biquadRun(&air, 1, biquadRun(&rumble, 1, right[j]));
+        }
+        for (int j = 0; j < n; ++j) {
+            const double t = static_cast<double>(chunkStart + j) / soundRate;
+            while (nextBreak < mix.breakTimes.size() && t - mix.breakTimes[nextBreak] >= breakRise) ++nextBreak;
+            if (nextBreak == mix.breakTimes.size()) break;
+            const float g = breakShape(t - mix.breakTimes[nextBreak], mix.breakSeconds, mix.breakFloor);
+            left[j] *= g;
+            right[j] *= g;
         }
         compressorRun(&glue, left, right, n);
         float* out = interleaved->data() + chunkStart * 2;

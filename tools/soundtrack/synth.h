@@ -88,6 +88,11 @@ struct MixSettings {
     double delaySeconds = 0.338;    // stereo delay time (a dotted eighth)
     double delayFeedback = 0.38;
     std::vector<double> kickTimes;  // the sidechain: tracks with `duck` dip on these
+    // Breaks: the whole mix falls to breakFloor a moment before each of these times and comes back
+    // to full level as the time begins, so that the hit there rises out of a hush.
+    std::vector<double> breakTimes;
+    double breakSeconds = 0.030;    // the hush, fall included
+    double breakFloor = 0.25;       // -12 dB
     double fadeStart = 1e9;         // master fade to silence
     double fadeEnd = 1e9;
 };
