@@ -1,7 +1,9 @@
 // The page around the show: loads the program and the media with a progress bar, runs the show in a
 // fresh module each time it is played, and is the show's display (webdisplay.cpp) and sound
 // (webaudio.cpp) on the browser's side: the selector's buttons, the canvas, the keyboard, the
-// console panel, fullscreen, and the audio context.
+// console panel, fullscreen, and the audio context. What the program calls here and every number the
+// two sides share (event types and fields, key codes, modifiers, mouse buttons) are the page contract
+// of src/platform/display/webpage.h, which the program hands over when its display starts.
 //
 // The address's query is the show's command line: index.html?start=300&mute runs
 // `ombix --start 300 --mute`; ?test&step=17640 is the test mode (stepped clock, frame hashes).
@@ -69,15 +71,16 @@
 
   $("fullscreen-toggle").addEventListener("click", toggleFullscreen);
 
-  // The audio context is the page's, shared by every run. It is made before the first click (where
-  // it waits, suspended) and resumed by any gesture of the user.
+  // The audio context is the page's, shared by every run. The program asks for it at the music's rate
+  // when its audio opens, before the first click (where it waits, suspended); any gesture of the
+  // user resumes it.
   let audio = null;
-  function audioContext() {
+  function audioContext(sampleRate) {
     if (audio) return audio;
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return null;
     try {
-      audio = new Context({ sampleRate: 44100 });
+      audio = new Context({ sampleRate });
     } catch (e) {
       try {
         audio = new Context();
@@ -126,7 +129,13 @@
 
   // The display's side of one run of the show.
   function makeDisplay(run) {
-    return {
+    const page = {
+      useContract(contract) {
+        const missing = contract.methods.filter((name) => typeof page[name] !== "function");
+        if (missing.length) throw new Error("the page lacks " + missing.join(", "));
+        run.contract = contract;
+      },
+
       canvas: () => canvas,
       audioContext,
       refreshRate: () => refreshRate,
@@ -136,7 +145,7 @@
         run.selectorOpen = true;
         if (run.choice !== null) {
           // Played again: the click on "Play again" chose as before.
-          run.events.push({ type: 5, windowed: run.choice === "windowed" });
+          run.events.push({ type: run.contract.events.choice, windowed: run.choice === "windowed" });
           return;
         }
         $("loading").hidden = true;
@@ -190,8 +199,10 @@
         return new Promise((resolve) => setTimeout(resolve, milliseconds));
       },
 
+      // The event's fields as the contract orders them.
       takeEvent() {
-        return run.events.shift() || null;
+        const e = run.events.shift();
+        return e ? run.contract.fields.map((name) => Number(e[name] || 0)) : null;
       },
 
       messageBox(text, caption) {
@@ -210,38 +221,24 @@
         ended(run, status);
       },
     };
+    return page;
   }
 
-  // Key codes as the show knows them: letters and digits as their upper-case characters, the rest
-  // as on the classic desktop the show comes from.
-  const keyCodes = {
-    Backspace: 8, Tab: 9, Enter: 13, NumpadEnter: 13, ShiftLeft: 16, ShiftRight: 16, ControlLeft: 17,
-    ControlRight: 17, AltLeft: 18, AltRight: 18, Pause: 19, CapsLock: 20, Escape: 27, Space: 32, PageUp: 33,
-    PageDown: 34, End: 35, Home: 36, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, PrintScreen: 44,
-    Insert: 45, Delete: 46, MetaLeft: 91, MetaRight: 92, ContextMenu: 93, Numpad0: 96, NumpadMultiply: 106,
-    NumpadAdd: 107, NumpadSubtract: 109, NumpadDecimal: 110, NumpadDivide: 111, NumLock: 144, ScrollLock: 145,
-    Semicolon: 186, Equal: 187, Comma: 188, Minus: 189, Period: 190, Slash: 191, Backquote: 192,
-    BracketLeft: 219, Backslash: 220, BracketRight: 221, Quote: 222,
-  };
-
-  function keyCode(e) {
-    const c = e.code || "";
-    let m;
-    if ((m = /^Key([A-Z])$/.exec(c))) return m[1].charCodeAt(0);
-    if ((m = /^Digit([0-9])$/.exec(c))) return m[1].charCodeAt(0);
-    if ((m = /^Numpad([1-9])$/.exec(c))) return 96 + Number(m[1]);
-    if ((m = /^F([1-9]|1[0-2])$/.exec(c))) return 111 + Number(m[1]);
-    return keyCodes[c] || 0;
+  // The show's code for a key, by the browser's name for it; 0 for a key the show does not know.
+  function keyCode(contract, e) {
+    return Object.prototype.hasOwnProperty.call(contract.keys, e.code) ? contract.keys[e.code] : 0;
   }
 
-  function modifiers(e) {
-    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+  function modifiers(contract, e) {
+    const m = contract.modifiers;
+    return (e.shiftKey ? m.shift : 0) | (e.ctrlKey ? m.control : 0) | (e.altKey ? m.alt : 0);
   }
 
   // The character a key types, as one byte; 0 when it types none (or one beyond Latin-1).
-  function typedCharacter(e, key) {
+  function typedCharacter(contract, e, key) {
     if (e.ctrlKey || e.metaKey) return 0;
-    if (!e.altKey && (key === 8 || key === 9 || key === 13 || key === 27)) return key;
+    const control = contract.controlCharacters[key];
+    if (control) return e.altKey ? 0 : control;
     if (e.key && [...e.key].length === 1) {
       const c = e.key.codePointAt(0);
       if (c >= 32 && c < 256) return c;
@@ -271,32 +268,36 @@
     }
     if (!current || !current.screenOpen) return;
     if (e.metaKey || (e.ctrlKey && !e.altKey)) return;  // the browser's own shortcuts
-    const key = keyCode(e);
+    const contract = current.contract;
+    const key = keyCode(contract, e);
     if (key === 0) return;
     e.preventDefault();
-    current.events.push({ type: 2, key, modifiers: modifiers(e), repeat: e.repeat });
-    const character = typedCharacter(e, key);
-    if (character !== 0) current.events.push({ type: 1, character });
+    current.events.push({ type: contract.events.keyDown, key, modifiers: modifiers(contract, e), repeat: e.repeat });
+    const character = typedCharacter(contract, e, key);
+    if (character !== 0) current.events.push({ type: contract.events.character, character });
   });
 
   window.addEventListener("keyup", (e) => {
     if (!current || !current.screenOpen) return;
-    const key = keyCode(e);
+    const contract = current.contract;
+    const key = keyCode(contract, e);
     if (key === 0) return;
-    current.events.push({ type: 3, key, modifiers: modifiers(e) });
+    current.events.push({ type: contract.events.keyUp, key, modifiers: modifiers(contract, e) });
   });
 
   // The mouse over the picture; moves with the same buttons held make one event.
   function mouseEvent(e) {
     if (!current || !current.screenOpen) return;
+    const { events, buttons: b } = current.contract;
     const box = canvas.getBoundingClientRect();
-    const buttons = (e.buttons & 1 ? 1 : 0) | (e.buttons & 2 ? 2 : 0) | (e.buttons & 4 ? 4 : 0);
+    // The browser's bits: 1 the primary button, 2 the secondary, 4 the middle one.
+    const buttons = (e.buttons & 1 ? b.left : 0) | (e.buttons & 2 ? b.right : 0) | (e.buttons & 4 ? b.middle : 0);
     const event = {
-      type: 4, x: Math.floor(e.clientX - box.left), y: Math.floor(e.clientY - box.top),
+      type: events.mouse, x: Math.floor(e.clientX - box.left), y: Math.floor(e.clientY - box.top),
       clientWidth: Math.round(box.width), clientHeight: Math.round(box.height), buttons,
     };
     const last = current.events[current.events.length - 1];
-    if (e.type === "mousemove" && last && last.type === 4 && last.buttons === buttons) {
+    if (e.type === "mousemove" && last && last.type === events.mouse && last.buttons === buttons) {
       current.events[current.events.length - 1] = event;
     } else {
       current.events.push(event);
@@ -311,7 +312,10 @@
   document.addEventListener("visibilitychange", () => {
     if (document.hidden && frameWait) setTimeout(() => frameWait && frameWait(), 0);
     if (!document.hidden) resumeAudio();
-    if (current && current.screenOpen) current.events.push({ type: document.hidden ? 6 : 7 });
+    if (current && current.screenOpen) {
+      const { events } = current.contract;
+      current.events.push({ type: document.hidden ? events.hidden : events.shown });
+    }
   });
 
   // A failure the show's own code did not report (a trap in the program) ends the run with a line.
@@ -326,13 +330,12 @@
   // The selector's buttons, and "Play again" (which chooses as the last run did).
   let lastChoice = null;
   function choose(choice) {
-    audioContext();
     resumeAudio();
     if (choice === "fullscreen") enterFullscreen();
     if (current && current.selectorOpen) {
       $("selector").hidden = true;
       lastChoice = choice;
-      current.events.push({ type: 5, windowed: choice === "windowed" });
+      current.events.push({ type: current.contract.events.choice, windowed: choice === "windowed" });
     }
   }
   $("fullscreen-mode").addEventListener("click", () => choose("fullscreen"));
@@ -391,7 +394,7 @@
   }
 
   async function start(choice) {
-    const run = { events: [], selectorOpen: false, screenOpen: false, choice };
+    const run = { events: [], contract: null, selectorOpen: false, screenOpen: false, choice };
     current = run;
     ombix.frames = [];
     ombix.runs += 1;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t windowBytes = 960;
+constexpr int windowSamples = 480;
 constexpr uint32_t musicLength = 6442000;
 
 // About the size of the show's music: a minute of variable-rate tones, repeated to 6.4 MB.
@@ -24,11 +24,11 @@ const std::vector<uint8_t>& music() {
     return bytes;
 }
 
-AudioStream openStepped() {
-    audioSelectBackend(AudioBackend::stepped);
-    audioInit(audioDefaultDevice, audioRate, 16, nullptr);
+void openStepped() {
+    audioSetBackend(steppedAudio());
+    audioOpen();
     audioStart();
-    return audioStreamCreateMemory(music().data(), 0, musicLength, 0x20000);
+    audioOpenStream(music().data(), musicLength);
 }
 
 void frameMemcpy(benchmark::State& state) {
@@ -45,50 +45,50 @@ BENCHMARK(frameMemcpy);
 // One second of the show at 60 frames a second: each frame reads the window now playing, the
 // decoder decodes everything in between. The counter is CPU time per second of music.
 void decodeOneSecondOfShow(benchmark::State& state) {
-    const AudioStream stream = openStepped();
-    audioStreamPlay(stream);
-    const uint32_t length = audioStreamGetLength(stream);
-    uint8_t window[windowBytes];
+    openStepped();
+    audioPlayFrom(0);
+    const uint32_t length = audioLength();
+    int16_t window[windowSamples];
     uint32_t position = 0;
     for (auto _ : state) {
         for (int frame = 0; frame < 60; ++frame) {
             position += 2940;
             if (position + 2940 >= length) {
                 position = 0;
-                audioChannelSetPosition(stream, 0);
+                audioSeek(0);
+            } else {
+                audioAdvance(2940);
             }
-            audioAdvanceTo(position);
-            audioChannelGetData(stream, window, windowBytes);
+            audioSampleWindow(window, windowSamples);
             benchmark::DoNotOptimize(window);
         }
     }
     state.counters["cpuSecondsPerMusicSecond"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    audioFree();
+    audioClose();
 }
 BENCHMARK(decodeOneSecondOfShow)->Unit(benchmark::kMillisecond);
 
 // From handing over the MP3 to the first window of sound: the frame scan and the first decode.
 void creationToFirstSample(benchmark::State& state) {
-    audioSelectBackend(AudioBackend::stepped);
-    audioInit(audioDefaultDevice, audioRate, 16, nullptr);
-    audioStart();
-    uint8_t window[windowBytes];
+    audioSetBackend(steppedAudio());
+    int16_t window[windowSamples];
     size_t held = 0;
     for (auto _ : state) {
+        audioOpen();
+        audioStart();
         const size_t before = mallinfo2().uordblks;
         const auto begin = std::chrono::steady_clock::now();
-        const AudioStream stream = audioStreamCreateMemory(music().data(), 0, musicLength, 0x20000);
-        audioStreamPlay(stream);
-        audioChannelGetData(stream, window, windowBytes);
+        audioOpenStream(music().data(), musicLength);
+        audioPlayFrom(0);
+        audioSampleWindow(window, windowSamples);
         const auto end = std::chrono::steady_clock::now();
         held = mallinfo2().uordblks - before;
         benchmark::DoNotOptimize(window);
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-        audioStreamFree(stream);
+        audioClose();
     }
     state.counters["bytesHeld"] = static_cast<double>(held);
-    audioFree();
 }
 BENCHMARK(creationToFirstSample)->UseManualTime()->Unit(benchmark::kMillisecond);
 

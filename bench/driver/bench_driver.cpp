@@ -16,8 +16,7 @@
 #include "heaviest.h"
 #include "lines.h"
 #include "media.h"
-#include "musicclock.h"
-#include "timeline.h"
+#include "timing.h"
 
 namespace {
 
@@ -81,8 +80,8 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
 // Start-up from the end of the selector to "Starting Video...", part by part, in one run.
 void reportStartup() {
     framebuffer = frame.data();
-    audioSelectBackend(AudioBackend::stepped);
-    audioInit(audioDefaultDevice, audioRate, 16, nullptr);
+    audioSetBackend(steppedAudio());
+    audioOpen();
     audioStart();
     ShowState s{};
     const auto all = std::chrono::steady_clock::now();
@@ -97,8 +96,8 @@ void reportStartup() {
     buildTitleMap(s.clips[titleClipIndex]);
     const double titles = secondsSince(t);
     t = std::chrono::steady_clock::now();
-    const bool created = createMusicStream(mediaMusic());
-    streamLength = audioStreamGetLength(stream);
+    const bool created = openMusicStream(mediaMusic()) == audioErrorNone;
+    streamLength = audioLength();
     const double music = secondsSince(t);
     const double total = secondsSince(all);
     std::printf("start-up to \"Starting Video...\": %.3f s (line objects %.3f, clips %.3f, title map %.4f, "

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "effects.h"
-#include "musicclock.h"
+#include "timing.h"
 
 void setUpHeaviestScene(ShowState* s) {
     s->sceneIndex = 19;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "effects.h"
-#include "musicclock.h"
+#include "timing.h"
 
 namespace {
 

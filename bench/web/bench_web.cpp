@@ -12,7 +12,7 @@
 #include "effects.h"
 #include "heaviest.h"
 #include "shared.h"
-#include "timeline.h"
+#include "timing.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int main() {
 
     const Display& d = webDisplay();
     DisplayInfo info;
-    d.start(&info);
+    d.start(nullptr, 0, &info);
     ScreenFormat format;
     d.openScreen(ScreenRequest{false, {frameWidth, frameHeight, 32}}, &format);
     benchReport("refreshRate", d.setVsync(true));

@@ -1,10 +1,8 @@
 #include "audiostep.h"
 
-#include "musicclock.h"
 #include "shared.h"
-#include "timeline.h"
+#include "timing.h"
 
-AudioStream stream = 0;
 uint32_t streamLength = 0;
 uint32_t playPosition = 0;
 uint32_t loudness = 0;
@@ -13,19 +11,15 @@ namespace {
 uint32_t startPosition = 0;
 }
 
-bool createMusicStream(const void* mp3) {
-    stream = audioStreamCreateMemory(mp3, 0, musicDataLength, musicStreamFlags);
-    return stream != 0;
-}
+AudioError openMusicStream(const void* mp3) { return audioOpenStream(mp3, musicDataLength); }
 
 void setMusicStart(uint32_t position) { startPosition = position; }
 
 uint32_t musicStart() { return startPosition; }
 
 void startMusic() {
-    streamLength = audioStreamGetLength(stream);
-    if (startPosition != 0) audioChannelSetPosition(stream, startPosition);
-    audioStreamPlay(stream);
+    streamLength = audioLength();
+    audioPlayFrom(startPosition);
 }
 
 uint32_t sumLoudness(const int16_t* window) {
@@ -36,24 +30,19 @@ uint32_t sumLoudness(const int16_t* window) {
     return sum;
 }
 
-float musicTimeAt(uint32_t position) {
-    const float bytes = static_cast<float>(position);
-    return static_cast<float>(static_cast<double>(bytes) / musicBytesPerSecond);
-}
-
 void audioStep(bool sumLoudnessToo) {
-    audioChannelGetData(stream, sampleWindow, sampleWindowLength * sizeof(int16_t));
+    audioSampleWindow(sampleWindow, sampleWindowLength);
     if (sumLoudnessToo) loudness = sumLoudness(sampleWindow);
-    playPosition = audioChannelGetPosition(stream);
+    playPosition = audioPositionHeard();
     musicTime = musicTimeAt(playPosition);
 }
 
 uint32_t escapeSeekPosition() {
     const float bytesPerSecond = static_cast<float>(musicBytesPerSecond);
     return static_cast<uint32_t>(
-        truncToInt32(static_cast<double>(bytesPerSecond) * static_cast<double>(SceneTimes[80])));
+        truncToInt32(static_cast<double>(bytesPerSecond) * static_cast<double>(SceneTimes[escapeScene])));
 }
 
-void escapeSeek() { audioChannelSetPosition(stream, escapeSeekPosition()); }
+void escapeSeek() { audioSeek(escapeSeekPosition()); }
 
 bool musicEnded() { return !(playPosition < streamLength); }

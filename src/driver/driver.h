@@ -33,6 +33,8 @@ struct ShowState {
     float lastClipStep;
     int32_t freezeFrames;   // coming frames in which the background is not redrawn
     int32_t tileFrames;     // coming frames in which the tile field is drawn
+    int32_t freezeNext;     // the freeze event awaited next: freezeEvents' cursor
+    int32_t tileNext;       // the tile event awaited next
     uint32_t frameNumber;   // frames presented since the music started; wraps
     bool escaped;
 };
@@ -47,7 +49,8 @@ extern ShowState showState;
 int runShow();
 
 // Start-up up to the timeline: audio library, font, display with its first black frame, timeline.
-// Ends the process with -1 or -2 when the audio library is of the wrong version or will not start.
+// Ends the process with -1 when the audio libraries found at run time lack what the show relies on,
+// with -2 when audio output will not open.
 void demoInit();
 
 // Decodes the fourteen line objects, the seven clips and the title map from the media block.

@@ -139,7 +139,7 @@ PlayerAction parsePlayerArgs(int argc, char** argv, PlayerOptions* options, std:
 }
 
 bool checkStart(double start, uint32_t musicLength, std::string* message) {
-    const double end = static_cast<double>(musicLength) / audioBytesPerSecond;
+    const double end = static_cast<double>(musicLength) / musicBytesPerSecond;
     if (musicLength != audioInvalid && start < end) return true;
     char text[96];
     std::snprintf(text, sizeof text, "--start %g lies beyond the end of the music (%.1f s)", start, end);
@@ -197,7 +197,7 @@ void applyPlayerOptions(const PlayerOptions& options) {
     if (options.windowed != -1) tcChooseMode(options.windowed);
     if (options.depth != 0) tcSetDepth(options.depth);
     tcSetFrameRate(options.frameRate);
-    if (options.mute) audioSelectBackend(AudioBackend::wallClock);
-    const uint32_t position = static_cast<uint32_t>(options.start * audioBytesPerSecond);
-    setMusicStart(position / audioBytesPerFrame * audioBytesPerFrame);
+    if (options.mute) audioSetBackend(wallClockAudio());
+    const uint32_t position = static_cast<uint32_t>(options.start * musicBytesPerSecond);
+    setMusicStart(position / musicBytesPerSampleFrame * musicBytesPerSampleFrame);
 }

@@ -26,7 +26,8 @@ bool checkStart(double start, uint32_t musicLength, std::string* message);
 
 std::string playerUsage();
 
-// Hands the options to the layer, the audio library and the driver; before runShow.
+// Hands the options to the layer, the audio library and the driver; before runShow, after the host
+// chose its audio back end (--mute replaces it by the wall clock).
 void applyPlayerOptions(const PlayerOptions& options);
 
 // The one line and the usage, on standard error; returns the status for it, 2.

@@ -10,8 +10,7 @@
 #include "driver.h"
 #include "effects.h"
 #include "lines.h"
-#include "musicclock.h"
-#include "timeline.h"
+#include "timing.h"
 #include "truecolor.h"
 
 namespace {
@@ -29,7 +28,8 @@ int32_t titleLayerForScene(int32_t sceneIndex) {
         const double angle = static_cast<double>(singlePi) * static_cast<double>(sceneIndex) / 24.0;
         return truncToInt32(10.0 * std::cos(angle)) + 14;
     }
-    return 75 - sceneIndex;
+    // The last layers count down to the end of phase one.
+    return phaseTwoScene - sceneIndex;
 }
 
 void drawFirstLineObject(const ShowState* s) {
@@ -155,7 +155,7 @@ void phaseOneFrame(ShowState* s) {
         std::fflush(stdout);
         if (tcReadKey() == 27) {
             s->escaped = true;
-            s->sceneIndex = 80;
+            s->sceneIndex = escapeScene;
             escapeSeek();
         }
     }
@@ -174,8 +174,8 @@ void phaseOneFrame(ShowState* s) {
         clipStep(s);
     }
     s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
-    eventStep(&freezeEvents, musicTime, &s->freezeFrames, 3);
-    eventStep(&tileEvents, musicTime, &s->tileFrames, 2);
+    eventStep(freezeEvents, &s->freezeNext, musicTime, &s->freezeFrames, 3);
+    eventStep(tileEvents, &s->tileNext, musicTime, &s->tileFrames, 2);
     const int32_t layer = titleLayerForScene(s->sceneIndex);
     if (background) drawBackgroundView(view, layer);
     if (s->sceneIndex > 9 && s->frameNumber % 17 != 0) drawFirstLineObject(s);
@@ -194,12 +194,12 @@ void phaseOneFrame(ShowState* s) {
 }
 
 void runPhaseOne(ShowState* s) {
-    while (!s->escaped && s->sceneIndex < 75 && tcWindowClosed() == 0) phaseOneFrame(s);
+    while (!s->escaped && s->sceneIndex < phaseTwoScene && tcWindowClosed() == 0) phaseOneFrame(s);
 }
 
 void runPhaseTwo(ShowState* s) {
     uint32_t greyLevel = 0;
-    while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && s->sceneIndex < 82) {
+    while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && s->sceneIndex < phaseThreeScene) {
         audioStep(false);
         std::memset(framebuffer, 0xF0, framePixels * sizeof(PackedColor));
         s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
@@ -228,7 +228,7 @@ void zoomThroughTitle(const FlxClip* title) {
 }
 
 void runPhaseThree(ShowState* s) {
-    while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && playPosition < streamLength) {
+    while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && !musicEnded()) {
         audioStep(false);
         zoomThroughTitle(s->clips[titleClipIndex]);
         s->sceneIndex = sceneStep(s->sceneIndex, musicTime);

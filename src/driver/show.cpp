@@ -17,12 +17,10 @@
 #include "driver.h"
 #include "effects.h"
 #include "media.h"
-#include "timeline.h"
+#include "timing.h"
 #include "truecolor.h"
 
 namespace {
-
-constexpr uint32_t audioInitFlags = 16;
 
 // Progress lines reach the console at once, also when it is a pipe.
 void say(const char* line) {
@@ -56,10 +54,12 @@ void waitForConsoleKey() {
 
 void demoInit() {
     say("\tBass Version Check...\n");
-    if (audioGetVersion() != audioVersion) std::exit(-1);
+    if (const char* why = audioCheckLibraries()) {
+        std::fprintf(stderr, "audio: %s\n", why);
+        std::exit(-1);
+    }
     say("\tBass Init...\n");
-    // There is no foreground window to hand over here; the library ignores it anyway.
-    if (!audioInit(audioDefaultDevice, audioRate, audioInitFlags, nullptr)) std::exit(-2);
+    if (!audioOpen()) std::exit(-2);
     say("\tBass Start...\n");
     audioStart();
     say("\tInit Font...\n");
@@ -142,8 +142,8 @@ int runShow() {
     s.bgClip = s.clips[firstBackgroundClip];
 
     say("Loading 'ombix.mp3'...\n");
-    if (!createMusicStream(mediaMusic())) {
-        std::printf("BASS ERROR %d\n", static_cast<int>(audioErrorGetCode()));
+    if (const AudioError error = openMusicStream(mediaMusic()); error != audioErrorNone) {
+        std::printf("BASS ERROR %d\n", static_cast<int>(error));
         std::fflush(stdout);
         waitForConsoleKey();
     }
@@ -151,8 +151,10 @@ int runShow() {
     startMusic();
     // A show that starts later in the music skips the freezes and tile flashes of the part it never
     // played; its scenes catch up one per frame, as after any jump of the clock.
-    skipEvents(&freezeEvents, musicTimeAt(musicStart()));
-    skipEvents(&tileEvents, musicTimeAt(musicStart()));
+    s.freezeNext = 0;
+    s.tileNext = 0;
+    skipEvents(freezeEvents, &s.freezeNext, musicTimeAt(musicStart()));
+    skipEvents(tileEvents, &s.tileNext, musicTimeAt(musicStart()));
 
     s.sceneIndex = 0;
     s.lastClipStep = 0.0f;
@@ -165,6 +167,6 @@ int runShow() {
     runPhaseTwo(&s);
     runPhaseThree(&s);
     tcClose();
-    audioFree();
+    audioClose();
     return 0;
 }

@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "effects.h"
-#include "musicclock.h"
 #include "pixelspan.h"
+#include "timing.h"
 
 void drawScanlineBars(int32_t lengthFactor, int32_t floorLevel) {
     // Row 479 has no sample of its own; the driver blanks it after the bars.

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "lines.h"
-#include "musicclock.h"
+#include "timing.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ int32_t countedPolylines(const LineObject* object) {
     return std::min(object->polylineCount, lineObjectCapacity);
 }
 
-// rotatePoint's matrix widened to double once for a whole object: written through a Point3, the
-// points could alias the matrix, and every point would load and widen all nine again.
+// The matrix widened to double once for a whole object (rotatePointWide): written through a Point3,
+// the points could alias the matrix, and every point would load and widen all nine again.
 struct WideMatrix {
     double m[9];
 };
@@ -24,16 +24,6 @@ WideMatrix widen(const Transform& transform) {
     return w;
 }
 
-// rotatePoint with the same products and sums in the same order.
-void rotateWith(Point3* p, const WideMatrix& w) {
-    const double x = p->x;
-    const double y = p->y;
-    const double z = p->z;
-    p->x = static_cast<float>(x * w.m[0] + y * w.m[3] + z * w.m[6]);
-    p->y = static_cast<float>(x * w.m[1] + y * w.m[4] + z * w.m[7]);
-    p->z = static_cast<float>(x * w.m[2] + y * w.m[5] + z * w.m[8]);
-}
-
 void rotatePolylines(LineObject* object, int32_t stride, const Transform& transform) {
     const WideMatrix w = widen(transform);
     const int32_t count = countedPolylines(object);
@@ -42,7 +32,7 @@ void rotatePolylines(LineObject* object, int32_t stride, const Transform& transf
         Point3* points = polyline->points;
         const int32_t n = polyline->pointCount;
         for (int32_t j = 0; j < n; ++j) {
-            rotateWith(&points[j], w);
+            rotatePointWide(&points[j], w.m);
         }
     }
 }

@@ -30,20 +30,23 @@ void axisAngleTransform(Transform* transform, Point3 axis, float angle);
 // Multiplies the diagonal m0, m4, m8 by k.
 void scaleTransform(Transform* transform, float k);
 
-// Multiplies p as a row vector by the matrix: with a matrix from axisAngleTransform this turns p
-// by -angle about the axis. The translation is not used. Defined here so that the spin, which
-// turns every visited point each frame, can inline it.
-inline void rotatePoint(Point3* p, const Transform* transform) {
-    const float* m = transform->matrix;
+// rotatePoint with the matrix's nine entries already widened to double, the same products and sums
+// in the same order: for turning many points by one matrix.
+inline void rotatePointWide(Point3* p, const double* m) {
     const double x = p->x;
     const double y = p->y;
     const double z = p->z;
-    p->x = static_cast<float>(x * static_cast<double>(m[0]) + y * static_cast<double>(m[3]) +
-                              z * static_cast<double>(m[6]));
-    p->y = static_cast<float>(x * static_cast<double>(m[1]) + y * static_cast<double>(m[4]) +
-                              z * static_cast<double>(m[7]));
-    p->z = static_cast<float>(x * static_cast<double>(m[2]) + y * static_cast<double>(m[5]) +
-                              z * static_cast<double>(m[8]));
+    p->x = static_cast<float>(x * m[0] + y * m[3] + z * m[6]);
+    p->y = static_cast<float>(x * m[1] + y * m[4] + z * m[7]);
+    p->z = static_cast<float>(x * m[2] + y * m[5] + z * m[8]);
+}
+
+// Multiplies p as a row vector by the matrix: with a matrix from axisAngleTransform this turns p
+// by -angle about the axis. The translation is not used.
+inline void rotatePoint(Point3* p, const Transform* transform) {
+    double wide[9];
+    for (int i = 0; i < 9; ++i) wide[i] = static_cast<double>(transform->matrix[i]);
+    rotatePointWide(p, wide);
 }
 
 void translatePoint(Point3* p, const Transform* transform);

@@ -134,8 +134,13 @@ void tcOpen(int32_t width, int32_t height) {
     std::memset(s.keyDownTable, 0, sizeof s.keyDownTable);
 
     // Without a display there is nothing to show the show on.
+    ScreenMode wanted[displayModeRows];
+    int wantedCount = 0;
+    for (const DisplayMode* row = s.displayModes; row->width != 0 && wantedCount < displayModeRows; ++row) {
+        wanted[wantedCount++] = {row->width, row->height, row->bitsPerPixel};
+    }
     DisplayInfo info;
-    if (const char* reason = d.start(&info)) {
+    if (const char* reason = d.start(wanted, wantedCount, &info)) {
         std::fflush(stdout);
         std::fprintf(stderr, "TC: cannot open a display: %s\n", reason);
         std::exit(-4);

@@ -80,16 +80,20 @@ void fullscreenPath() {
     if (!openFullscreen(index)) fallBack("failure at create\n");
 }
 
+// The frame the layer made, on a cache line: the effects go over it in 32-byte vectors, and
+// malloc's 16-byte alignment would split every other one across two lines.
+constexpr std::align_val_t frameAlignment{64};
+PackedColor* frameMemory = nullptr;
+
 }  // namespace
 
 void tcInitSurfaces() {
     // One frame for either path, so that the pointer never changes whatever the screen does later.
-    // On a cache line: the effects go over it in 32-byte vectors, and malloc's 16-byte alignment
-    // would split every other one across two lines.
     if (framebuffer == nullptr) {
-        framebuffer = new (std::align_val_t{64}, std::nothrow)
+        frameMemory = new (frameAlignment, std::nothrow)
             PackedColor[static_cast<size_t>(tcState.fbWidth) * static_cast<size_t>(tcState.fbHeight)];
-        if (framebuffer == nullptr) tcFatal("PErkele.. something fucked up", "Faxwend TrueColor");
+        if (frameMemory == nullptr) tcFatal("PErkele.. something fucked up", "Faxwend TrueColor");
+        framebuffer = frameMemory;
     }
     if (tcState.fullscreen != 1) {
         windowPath();
@@ -99,6 +103,13 @@ void tcInitSurfaces() {
 }
 
 void tcClose() { tcCloseWindow(); }
+
+void tcReleaseFrame() {
+    if (frameMemory == nullptr) return;
+    if (framebuffer == frameMemory) framebuffer = nullptr;
+    ::operator delete[](frameMemory, frameAlignment);
+    frameMemory = nullptr;
+}
 
 // A switch that cannot be had leaves the show where it was, without a line and without a 27: the
 // user asked for it, nothing failed that the show should hear of.

@@ -93,6 +93,9 @@ void tcOpen(int32_t width, int32_t height);
 // Surfaces.
 void tcInitSurfaces();
 void tcClose();
+// Frees the frame tcInitSurfaces made. The show keeps it to the end of the process; a test that
+// starts the layer over releases it first.
+void tcReleaseFrame();
 int32_t tcMaskShift(uint32_t mask);
 
 // Presentation, and the routines that write the whole frame to a surface row by row, `pitch`

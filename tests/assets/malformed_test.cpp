@@ -225,33 +225,69 @@ TEST(FlxMalformed, TrustingDecodersStopAtTheChunksLastByte) {
 
 // Random payloads for the Sized chunk decoders, which never end the program, into frames of random
 // shape.
+// Random payloads for every chunk decoder: whatever lies past a payload's end (here zeros, or 0xFF
+// bytes) changes nothing the decoder does, and nothing is written around the frame. The exactly
+// sized copy lets the sanitizer build catch a read past it as well.
 TEST(FlxMalformed, RandomPayloadsStayInsideTheirBuffers) {
+    constexpr size_t guard = 64;
+    constexpr uint8_t guardByte = 0xA5;
     std::mt19937 rng(1234);
+    int completed = 0;
     for (int round = 0; round < 3000; ++round) {
         const int lineLength = 1 + static_cast<int>(rng() % 40);
         const int lineCount = 1 + static_cast<int>(rng() % 10);
         const size_t size = rng() % 300;
-        std::unique_ptr<uint8_t[]> payload(new uint8_t[std::max<size_t>(size, 1)]);
         const int kind = round % 4;
-        for (size_t i = 0; i < size; ++i) {
-            payload[i] = static_cast<uint8_t>(rng());
+        const int shift = static_cast<int>(rng() % 3);
+        Bytes followedByFF(size + guard, 0xFF);
+        for (size_t i = 0; i < size; ++i) followedByFF[i] = static_cast<uint8_t>(rng());
+        const auto exact = exactCopy(followedByFF, size);
+        const size_t frameBytes = static_cast<size_t>(lineLength) * lineCount;
+        Bytes startFrame(frameBytes);
+        for (uint8_t& b : startFrame) b = static_cast<uint8_t>(rng());
+        uint8_t startPalette[768];
+        for (uint8_t& b : startPalette) b = static_cast<uint8_t>(rng());
+
+        struct Outcome {
+            int result;
+            Bytes frame;  // with its guards
+            Bytes palette;
+        };
+        const auto decode = [&](const uint8_t* payload) {
+            Outcome o{0, Bytes(guard + frameBytes + guard, guardByte), Bytes()};
+            std::copy(startFrame.begin(), startFrame.end(), o.frame.begin() + guard);
+            std::memcpy(flxPalette, startPalette, sizeof startPalette);
+            uint8_t* frame = o.frame.data() + guard;
+            switch (kind) {
+                case 0: o.result = flxPaletteChunkSized(payload, size, shift); break;
+                case 1: o.result = flxDeltaLinesSized(payload, size, frame, lineCount, lineLength); break;
+                case 2: o.result = flxDeltaWordsSized(payload, size, frame, lineCount, lineLength); break;
+                default: o.result = flxByteRunSized(payload, size, frame, lineCount, lineLength); break;
+            }
+            o.palette.assign(flxPalette, flxPalette + sizeof flxPalette);
+            return o;
+        };
+        Outcome inExact;
+        Outcome beforeFF;
+        {
+            Quiet quiet;
+            inExact = decode(exact.get());
+            beforeFF = decode(followedByFF.data());
         }
-        std::unique_ptr<uint8_t[]> frame(new uint8_t[static_cast<size_t>(lineLength) * lineCount]);
-        switch (kind) {
-        case 0:
-            flxPaletteChunkSized(payload.get(), size, static_cast<int>(rng() % 3));
-            break;
-        case 1:
-            flxDeltaLinesSized(payload.get(), size, frame.get(), lineCount, lineLength);
-            break;
-        case 2:
-            flxDeltaWordsSized(payload.get(), size, frame.get(), lineCount, lineLength);
-            break;
-        case 3:
-            flxByteRunSized(payload.get(), size, frame.get(), lineCount, lineLength);
-            break;
+        SCOPED_TRACE("round " + std::to_string(round) + ", kind " + std::to_string(kind));
+        ASSERT_TRUE(inExact.result == 0 || inExact.result == 1);
+        ASSERT_EQ(inExact.result, beforeFF.result);
+        ASSERT_EQ(inExact.frame, beforeFF.frame);
+        ASSERT_EQ(inExact.palette, beforeFF.palette);
+        for (size_t i = 0; i < guard; ++i) {
+            ASSERT_EQ(inExact.frame[i], guardByte) << "written before the frame";
+            ASSERT_EQ(inExact.frame[guard + frameBytes + i], guardByte) << "written after the frame";
         }
+        completed += inExact.result;
     }
+    // Random bytes make a complete chunk now and then, and much more often one that ends early.
+    EXPECT_GT(completed, 0);
+    EXPECT_LT(completed, 3000);
 }
 
 // An encoded clip whose delta payloads are scrambled still loads within its buffers.

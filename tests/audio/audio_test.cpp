@@ -10,11 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "decoder.h"
 #include "testmp3.h"
 
 namespace {
 
-constexpr uint32_t windowBytes = 960;
+constexpr int windowSamples = 480;
+constexpr uint32_t windowBytes = windowSamples * 2;
 constexpr uint32_t frameBytes = 1152 * 4;
 
 struct TestStream {
@@ -59,25 +61,32 @@ long firstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>
     return static_cast<long>(a - got.begin());
 }
 
-std::vector<uint8_t> windowNow(AudioStream stream) {
-    std::vector<uint8_t> window(windowBytes, 0xAB);
-    EXPECT_EQ(audioChannelGetData(stream, window.data(), windowBytes), windowBytes);
-    return window;
+// The sound being heard now, as bytes.
+std::vector<uint8_t> windowNow() {
+    int16_t samples[windowSamples];
+    std::fill_n(samples, windowSamples, int16_t{-21589});  // 0xABAB: what no read wrote
+    audioSampleWindow(samples, windowSamples);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(samples);
+    return std::vector<uint8_t>(bytes, bytes + windowBytes);
 }
+
+uint32_t size32(const std::vector<uint8_t>& bytes) { return static_cast<uint32_t>(bytes.size()); }
 
 class Audio : public ::testing::Test {
 protected:
-    void TearDown() override { audioFree(); }
+    void TearDown() override {
+        audioClose();
+        audioSetBackend(wallClockAudio());
+        audioSetWallClockSource(nullptr);
+    }
 
-    // The stepped clock, output started, one stream over mp3 playing.
-    AudioStream playStepped(const std::vector<uint8_t>& mp3) {
-        audioSelectBackend(AudioBackend::stepped);
-        EXPECT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-        EXPECT_TRUE(audioStart());
-        const AudioStream stream = audioStreamCreateMemory(mp3.data(), 0, static_cast<uint32_t>(mp3.size()), 0x20000);
-        EXPECT_NE(stream, 0u) << audioErrorGetCode();
-        EXPECT_TRUE(audioStreamPlay(stream));
-        return stream;
+    // The stepped clock, output started, the music over mp3 playing from its start.
+    void playStepped(const std::vector<uint8_t>& mp3) {
+        audioSetBackend(steppedAudio());
+        EXPECT_TRUE(audioOpen());
+        audioStart();
+        EXPECT_EQ(audioOpenStream(mp3.data(), size32(mp3)), audioErrorNone);
+        audioPlayFrom(0);
     }
 };
 
@@ -87,17 +96,17 @@ TEST_F(Audio, LengthCountsEveryFrameAndTheVbriFrameAsSilence) {
     ASSERT_EQ(vbri.pcm.size(), vbr.pcm.size() + frameBytes);
     for (const TestStream& s : testStreams()) {
         SCOPED_TRACE(s.name);
-        const AudioStream stream = playStepped(s.mp3);
-        EXPECT_EQ(audioStreamGetLength(stream), s.pcm.size());
+        playStepped(s.mp3);
+        EXPECT_EQ(audioLength(), s.pcm.size());
         EXPECT_EQ(s.pcm.size() % frameBytes, 0u);
-        audioFree();
+        audioClose();
     }
-    const AudioStream stream = playStepped(vbri.mp3);
+    playStepped(vbri.mp3);
     std::vector<uint8_t> first(frameBytes, 0xAB);
-    audioStreamReadPcm(stream, 0, first.data(), frameBytes);
+    audioReadPcm(0, first.data(), frameBytes);
     EXPECT_EQ(first, std::vector<uint8_t>(frameBytes, 0));
     std::vector<uint8_t> rest(vbr.pcm.size());
-    audioStreamReadPcm(stream, frameBytes, rest.data(), static_cast<uint32_t>(rest.size()));
+    audioReadPcm(frameBytes, rest.data(), size32(rest));
     EXPECT_EQ(firstDifference(rest, std::vector<uint8_t>(vbri.pcm.begin() + frameBytes, vbri.pcm.end())), -1);
     // The rest is the stream without the header, to within one step: the silent frame moves the
     // generic synthesis routine's summing order one frame on, which may round a sample otherwise.
@@ -123,53 +132,57 @@ TEST_F(Audio, MeasuringALengthNeedsNoOutputAndAgreesWithTheStream) {
 uint64_t virtualMicroseconds = 0;
 uint64_t virtualClock() { return virtualMicroseconds; }
 
-// The wall clock on a virtual time source moves exactly with it, also across a seek.
+// The wall clock on a virtual time source moves exactly with it, also across a seek, and stays at
+// the end.
 TEST_F(Audio, TheWallClockFollowsTheSourceItIsGiven) {
     const TestStream& s = streamNamed("vbr");
     virtualMicroseconds = 5'000'000;
     audioSetWallClockSource(virtualClock);
-    audioSelectBackend(AudioBackend::wallClock);
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    ASSERT_TRUE(audioStart());
-    const AudioStream stream = audioStreamCreateMemory(s.mp3.data(), 0, static_cast<uint32_t>(s.mp3.size()), 0);
-    ASSERT_TRUE(audioStreamPlay(stream));
-    EXPECT_EQ(audioChannelGetPosition(stream), 0u);
+    audioSetBackend(wallClockAudio());
+    ASSERT_TRUE(audioOpen());
+    audioStart();
+    ASSERT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNone);
     virtualMicroseconds += 1'000'000;
-    EXPECT_EQ(audioChannelGetPosition(stream), audioBytesPerSecond);
-    ASSERT_TRUE(audioChannelSetPosition(stream, 40000));
+    EXPECT_EQ(audioPositionHeard(), 0u) << "nothing moves before the music plays";
+    audioPlayFrom(0);
+    EXPECT_EQ(audioPositionHeard(), 0u);
+    virtualMicroseconds += 1'000'000;
+    EXPECT_EQ(audioPositionHeard(), musicBytesPerSecond);
+    audioSeek(40000);
     virtualMicroseconds += 500'000;
-    EXPECT_EQ(audioChannelGetPosition(stream), 40000u + audioBytesPerSecond / 2);
-    audioSetWallClockSource(nullptr);
+    EXPECT_EQ(audioPositionHeard(), 40000u + musicBytesPerSecond / 2);
+    virtualMicroseconds += 60'000'000;
+    EXPECT_EQ(audioPositionHeard(), audioLength());
 }
 
 TEST_F(Audio, SteppedClockGivesTheDecodedSoundAtEveryPositionToTheEnd) {
     for (const TestStream& s : testStreams()) {
         SCOPED_TRACE(s.name);
-        const AudioStream stream = playStepped(s.mp3);
-        const uint32_t length = audioStreamGetLength(stream);
+        playStepped(s.mp3);
+        const uint32_t length = audioLength();
         // Frames of uneven length, as a show running at an uneven rate would read them.
         const uint32_t steps[] = {2940, 4, 735 * 4, 12000, 1764, 0, 7056, 40000};
         uint32_t expected = 0;
         for (int frame = 0; expected < length; ++frame) {
-            EXPECT_EQ(firstDifference(windowNow(stream), expectedAt(s, expected, windowBytes)), -1) << "at " << expected;
-            EXPECT_EQ(audioChannelGetPosition(stream), expected);
+            EXPECT_EQ(firstDifference(windowNow(), expectedAt(s, expected, windowBytes)), -1) << "at " << expected;
+            EXPECT_EQ(audioPositionHeard(), expected);
             const uint32_t step = steps[frame % 8];
             ASSERT_TRUE(audioAdvance(step));
             expected = std::min(length, expected + step);
         }
-        EXPECT_EQ(audioChannelGetPosition(stream), length);
-        EXPECT_EQ(windowNow(stream), std::vector<uint8_t>(windowBytes, 0));
+        EXPECT_EQ(audioPositionHeard(), length);
+        EXPECT_EQ(windowNow(), std::vector<uint8_t>(windowBytes, 0));
         audioAdvance(100000);
-        EXPECT_EQ(audioChannelGetPosition(stream), length);
-        audioFree();
+        EXPECT_EQ(audioPositionHeard(), length);
+        audioClose();
     }
 }
 
 TEST_F(Audio, SeeksLandOnTheSampleFrameInAnyOrder) {
     for (const TestStream& s : testStreams()) {
         SCOPED_TRACE(s.name);
-        const AudioStream stream = playStepped(s.mp3);
-        const uint32_t length = audioStreamGetLength(stream);
+        playStepped(s.mp3);
+        const uint32_t length = audioLength();
         struct Seek {
             uint32_t to;
             uint32_t lands;
@@ -193,18 +206,18 @@ TEST_F(Audio, SeeksLandOnTheSampleFrameInAnyOrder) {
             {93162305, length},
         };
         for (const Seek& seek : seeks) {
-            ASSERT_TRUE(audioChannelSetPosition(stream, seek.to));
-            EXPECT_EQ(audioChannelGetPosition(stream), seek.lands) << "seek to " << seek.to;
-            EXPECT_EQ(firstDifference(windowNow(stream), expectedAt(s, seek.lands, windowBytes)), -1) << "seek to " << seek.to;
+            audioSeek(seek.to);
+            EXPECT_EQ(audioPositionHeard(), seek.lands) << "seek to " << seek.to;
+            EXPECT_EQ(firstDifference(windowNow(), expectedAt(s, seek.lands, windowBytes)), -1) << "seek to " << seek.to;
         }
-        audioFree();
+        audioClose();
     }
 }
 
 TEST_F(Audio, ReadPcmServesAnyByteRangeWithoutMovingTheClock) {
     const TestStream& s = streamNamed("cbr32");
-    const AudioStream stream = playStepped(s.mp3);
-    const uint32_t length = audioStreamGetLength(stream);
+    playStepped(s.mp3);
+    const uint32_t length = audioLength();
     ASSERT_TRUE(audioAdvance(40000));
     struct Range {
         uint32_t from;
@@ -213,66 +226,63 @@ TEST_F(Audio, ReadPcmServesAnyByteRangeWithoutMovingTheClock) {
     const Range ranges[] = {{0, length}, {6, 10}, {length - 100, 1000}, {3 * frameBytes + 2, 5880}, {1, 3}};
     for (const Range& r : ranges) {
         std::vector<uint8_t> got(r.bytes, 0xAB);
-        EXPECT_EQ(audioStreamReadPcm(stream, r.from, got.data(), r.bytes), r.bytes);
+        EXPECT_EQ(audioReadPcm(r.from, got.data(), r.bytes), r.bytes);
         EXPECT_EQ(firstDifference(got, expectedAt(s, r.from, r.bytes)), -1) << r.from << "+" << r.bytes;
     }
-    EXPECT_EQ(audioChannelGetPosition(stream), 40000u);
+    EXPECT_EQ(audioPositionHeard(), 40000u);
 }
 
 TEST_F(Audio, OnlyTheGivenBytesAreRead) {
     const TestStream& s = streamNamed("vbr");
-    // Cut in the middle of a frame, and stored right behind unrelated bytes at an offset: exactly
-    // sized buffers let the sanitizers catch a read past either end.
+    // Cut in the middle of a frame, and stored right behind unrelated bytes: exactly sized buffers let
+    // the sanitizers catch a read past either end.
     const size_t kept = s.mp3.size() - 150;
     const std::vector<uint8_t> cut(s.mp3.begin(), s.mp3.begin() + static_cast<long>(kept));
     const std::vector<uint8_t> expected = decodeWhole(cut);
     std::vector<uint8_t> stored(37 + kept, 0xFF);
     std::copy(cut.begin(), cut.end(), stored.begin() + 37);
 
-    audioSelectBackend(AudioBackend::stepped);
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 0, nullptr));
-    const AudioStream stream = audioStreamCreateMemory(stored.data(), 37, static_cast<uint32_t>(kept), 0);
-    ASSERT_NE(stream, 0u);
-    ASSERT_EQ(audioStreamGetLength(stream), expected.size());
+    audioSetBackend(steppedAudio());
+    ASSERT_TRUE(audioOpen());
+    ASSERT_EQ(audioOpenStream(stored.data() + 37, static_cast<uint32_t>(kept)), audioErrorNone);
+    ASSERT_EQ(audioLength(), expected.size());
     EXPECT_LT(expected.size(), s.pcm.size());
     std::vector<uint8_t> all(expected.size() + 400);
-    audioStreamReadPcm(stream, 0, all.data(), static_cast<uint32_t>(all.size()));
+    audioReadPcm(0, all.data(), size32(all));
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all.begin()));
     EXPECT_EQ(std::vector<uint8_t>(all.begin() + static_cast<long>(expected.size()), all.end()), std::vector<uint8_t>(400, 0));
 }
 
-TEST_F(Audio, BeforePlayThePositionIsZeroAndTheSoundSilent) {
+TEST_F(Audio, BeforeThePlayThePositionIsZeroAndTheSoundSilent) {
     const TestStream& s = streamNamed("vbr");
-    audioSelectBackend(AudioBackend::stepped);
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    ASSERT_TRUE(audioStart());
-    const AudioStream stream = audioStreamCreateMemory(s.mp3.data(), 0, static_cast<uint32_t>(s.mp3.size()), 0);
-    EXPECT_FALSE(audioAdvance(4000));
-    EXPECT_EQ(audioChannelGetPosition(stream), 0u);
-    EXPECT_EQ(windowNow(stream), std::vector<uint8_t>(windowBytes, 0));
-    ASSERT_TRUE(audioStreamPlay(stream));
+    audioSetBackend(steppedAudio());
+    ASSERT_TRUE(audioOpen());
+    ASSERT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNone);
+    audioPlayFrom(0);
+    EXPECT_FALSE(audioAdvance(4000)) << "the stepped clock waits for output to start";
+    audioClose();
+
+    ASSERT_TRUE(audioOpen());
+    audioStart();
+    ASSERT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNone);
+    EXPECT_FALSE(audioAdvance(4000)) << "and for the music to play";
+    EXPECT_EQ(audioPositionHeard(), 0u);
+    EXPECT_EQ(windowNow(), std::vector<uint8_t>(windowBytes, 0));
+    audioPlayFrom(8000);
+    EXPECT_EQ(audioPositionHeard(), 8000u) << "it plays from where it was asked to";
     EXPECT_TRUE(audioAdvance(4000));
-    EXPECT_EQ(audioChannelGetPosition(stream), 4000u);
-    EXPECT_FALSE(audioAdvanceTo(100)) << "the stepped clock never runs backwards";
-    EXPECT_EQ(audioChannelGetPosition(stream), 4000u);
+    EXPECT_EQ(audioPositionHeard(), 12000u);
+    EXPECT_EQ(firstDifference(windowNow(), expectedAt(s, 12000, windowBytes)), -1);
 }
 
-TEST_F(Audio, FailuresReturnZeroOrInvalidWithTheirCodes) {
+// Without a stream nothing is read or moved; opening one needs open output, one at a time, and bytes
+// that decode to the music's rate.
+TEST_F(Audio, FailuresLeaveNoStreamAndSayWhy) {
     const TestStream& s = streamNamed("vbr");
-    const uint32_t size = static_cast<uint32_t>(s.mp3.size());
-    EXPECT_EQ(audioStreamCreateMemory(s.mp3.data(), 0, size, 0), 0u);
-    EXPECT_EQ(audioErrorGetCode(), audioErrorNotInitialised);
-    EXPECT_FALSE(audioStart());
-    EXPECT_FALSE(audioInit(0, audioRate, 0, nullptr));
-    EXPECT_EQ(audioErrorGetCode(), audioErrorParameter);
-    EXPECT_FALSE(audioInit(audioDefaultDevice, 48000, 0, nullptr));
-    EXPECT_EQ(audioErrorGetCode(), audioErrorParameter);
-
-    audioSelectBackend(AudioBackend::stepped);
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    EXPECT_EQ(audioErrorGetCode(), audioErrorNone);
-    EXPECT_FALSE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    EXPECT_EQ(audioErrorGetCode(), audioErrorAlreadyInitialised);
+    audioSetBackend(steppedAudio());
+    EXPECT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNotOpen);
+    ASSERT_TRUE(audioOpen());
+    audioStart();
 
     const std::vector<uint8_t> text(5000, 'x');
     const std::vector<uint8_t> slow = encodeTones(1.0, 32, 16000);
@@ -280,69 +290,69 @@ TEST_F(Audio, FailuresReturnZeroOrInvalidWithTheirCodes) {
         const char* what;
         const uint8_t* data;
         uint32_t length;
-        int32_t code;
     };
     const Refused refused[] = {
-        {"no bytes", s.mp3.data(), 0, audioErrorParameter},
-        {"null", nullptr, 100, audioErrorParameter},
-        {"not MPEG audio", text.data(), 5000, audioErrorFormat},
-        {"16 kHz", slow.data(), static_cast<uint32_t>(slow.size()), audioErrorFormat},
+        {"no bytes", s.mp3.data(), 0},
+        {"null", nullptr, 100},
+        {"not MPEG audio", text.data(), size32(text)},
+        {"16 kHz", slow.data(), size32(slow)},
     };
     for (const Refused& r : refused) {
-        EXPECT_EQ(audioStreamCreateMemory(r.data, 0, r.length, 0x20000), 0u) << r.what;
-        EXPECT_EQ(audioErrorGetCode(), r.code) << r.what;
+        EXPECT_EQ(audioOpenStream(r.data, r.length), audioErrorFormat) << r.what;
+        EXPECT_EQ(audioLength(), audioInvalid) << r.what;
+        EXPECT_EQ(audioPositionHeard(), audioInvalid) << r.what;
+        std::vector<uint8_t> pcm(16, 0xAB);
+        EXPECT_EQ(audioReadPcm(0, pcm.data(), 16), audioInvalid) << r.what;
+        audioPlayFrom(0);
+        audioSeek(4000);
+        EXPECT_FALSE(audioAdvance(4000)) << r.what;
+        EXPECT_EQ(windowNow(), std::vector<uint8_t>(windowBytes, 0xAB)) << "the window is left as it is";
     }
 
-    const AudioStream stream = audioStreamCreateMemory(s.mp3.data(), 0, size, 0x20000);
-    ASSERT_NE(stream, 0u);
-    EXPECT_EQ(audioStreamCreateMemory(s.mp3.data(), 0, size, 0x20000), 0u);
-    EXPECT_EQ(audioErrorGetCode(), audioErrorBusy);
-
-    uint8_t window[windowBytes] = {};
-    for (AudioStream bad : {AudioStream{0}, stream + 1}) {
-        EXPECT_EQ(audioStreamGetLength(bad), audioInvalid);
-        EXPECT_EQ(audioErrorGetCode(), audioErrorHandle);
-        EXPECT_EQ(audioChannelGetPosition(bad), audioInvalid);
-        EXPECT_EQ(audioChannelGetData(bad, window, windowBytes), audioInvalid);
-        EXPECT_FALSE(audioStreamPlay(bad));
-        EXPECT_FALSE(audioChannelSetPosition(bad, 0));
-    }
-    EXPECT_EQ(audioStreamGetLength(stream), s.pcm.size());
-    EXPECT_EQ(audioErrorGetCode(), audioErrorNone);
-
-    audioStreamFree(stream);
-    EXPECT_EQ(audioStreamGetLength(stream), audioInvalid);
-    const AudioStream again = audioStreamCreateMemory(s.mp3.data(), 0, size, 0);
-    EXPECT_NE(again, 0u);
-    EXPECT_NE(again, stream) << "a freed handle is not handed out again";
+    ASSERT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNone);
+    EXPECT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorBusy);
+    EXPECT_EQ(audioLength(), s.pcm.size());
+    audioClose();
+    EXPECT_EQ(audioLength(), audioInvalid) << "closed with the output";
+    ASSERT_TRUE(audioOpen());
+    EXPECT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNone) << "and opened again";
 }
 
-TEST_F(Audio, TheFakeReportsAnotherVersionOrFails) {
-    const TestStream& s = streamNamed("vbr");
-    const uint32_t size = static_cast<uint32_t>(s.mp3.size());
-    EXPECT_EQ(audioGetVersion(), audioVersion);
+// What the start-up checks: libmpg123's generic decoder, then the back end's own libraries.
+TEST_F(Audio, TheLibraryCheckSaysWhatIsMissing) {
+    EXPECT_EQ(decoderCheckLibrary(), nullptr) << "this machine's libmpg123 has its " << pinnedDecoder << " decoder";
+    const char* why = decoderCheckLibrary("no-such-routine");
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(std::string(why), "libmpg123 has no no-such-routine decoder, which gives the same sound on every machine");
 
-    audioUseFake(AudioFake{0x20000, false, 0});
-    EXPECT_EQ(audioGetVersion(), 0x20000u);
-    audioFree();
-    EXPECT_EQ(audioGetVersion(), audioVersion) << "audioFree forgets the fake";
+    audioSetBackend(steppedAudio());
+    EXPECT_EQ(audioCheckLibraries(), nullptr);
+    AudioBackend checked = steppedAudio();
+    checked.checkLibraries = [] { return "an old library"; };
+    audioSetBackend(checked);
+    ASSERT_NE(audioCheckLibraries(), nullptr);
+    EXPECT_EQ(std::string(audioCheckLibraries()), "an old library");
+    audioSetBackend(sdlAudio());
+    EXPECT_EQ(audioCheckLibraries(), nullptr) << "the SDL found is not older than the one built with";
+}
 
-    audioUseFake(AudioFake{audioVersion, true, 0});
-    EXPECT_FALSE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    EXPECT_EQ(audioErrorGetCode(), audioErrorDevice);
-    audioFree();
-
-    audioUseFake(AudioFake{audioVersion, false, 41});
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    EXPECT_EQ(audioStreamCreateMemory(s.mp3.data(), 0, size, 0x20000), 0u);
-    EXPECT_EQ(audioErrorGetCode(), 41);
-    EXPECT_EQ(audioChannelGetPosition(0), audioInvalid);
-    audioFree();
-
-    audioUseFake(AudioFake{});
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    EXPECT_EQ(audioActiveBackend(), AudioBackend::stepped);
-    EXPECT_NE(audioStreamCreateMemory(s.mp3.data(), 0, size, 0x20000), 0u);
+// A back end that cannot open fails audioOpen, or leaves the music on the wall clock with one line.
+TEST_F(Audio, OutputThatCannotOpenFailsOrFallsBackToTheWallClock) {
+    AudioBackend broken = steppedAudio();
+    broken.open = [](bool, std::string* why) {
+        *why = "no output here";
+        return false;
+    };
+    audioSetBackend(broken);
+    EXPECT_FALSE(audioOpen());
+    audioSetBackend(broken, AudioFallback::wallClock);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(audioOpen());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "audio: no output here; the music plays silently, timed by the wall clock\n");
+    EXPECT_EQ(&audioBackendInUse(), &wallClockAudio());
+    audioClose();
+    EXPECT_EQ(&audioBackendInUse(), &broken) << "the choice outlives the close";
 }
 
 // SDL's dummy driver stands in for a sound card here.
@@ -355,56 +365,65 @@ protected:
     }
 };
 
+// SDL's dummy driver keeps no time: the sound card falls back to the wall clock, which keeps it to the
+// sample frame over half a minute of (virtual) time, reading time in uneven steps, and follows the
+// real clock when given none.
 TEST_F(AudioOnSdl, TheDummyDriverFallsBackToTheWallClockWhichKeepsTime) {
     const TestStream& s = streamNamed("vbr");
     const std::vector<uint8_t> longer = repeatStream(s.mp3, 10);  // 40 s
+    audioSetBackend(sdlAudio(), AudioFallback::wallClock);
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
+    ASSERT_TRUE(audioOpen());
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(audioActiveBackend(), AudioBackend::wallClock);
+    EXPECT_EQ(&audioBackendInUse(), &wallClockAudio());
     EXPECT_NE(said.find("dummy"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
 
-    ASSERT_TRUE(audioStart());
-    const AudioStream stream = audioStreamCreateMemory(longer.data(), 0, static_cast<uint32_t>(longer.size()), 0);
-    ASSERT_NE(stream, 0u);
-    ASSERT_TRUE(audioStreamPlay(stream));
-    const auto begin = std::chrono::steady_clock::now();
-    double worstDrift = 0.0;
+    virtualMicroseconds = 1'000'000;
+    audioSetWallClockSource(virtualClock);
+    audioStart();
+    ASSERT_EQ(audioOpenStream(longer.data(), size32(longer)), audioErrorNone);
+    audioPlayFrom(0);
+    const uint64_t begin = virtualMicroseconds;
+    const uint64_t steps[] = {3000, 1, 16667, 4999, 33, 100000};
     uint32_t last = 0;
-    int decreases = 0;
-    for (;;) {
-        const uint32_t position = audioChannelGetPosition(stream);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        worstDrift = std::max(worstDrift, std::abs(static_cast<double>(position) / audioBytesPerSecond - wall));
-        decreases += position < last;
+    for (int i = 0; virtualMicroseconds - begin < 30'000'000; ++i) {
+        virtualMicroseconds += steps[i % 6];
+        const uint64_t elapsed = virtualMicroseconds - begin;
+        const uint32_t position = audioPositionHeard();
+        ASSERT_EQ(position, elapsed * musicSampleRate / 1'000'000 * musicBytesPerSampleFrame) << elapsed << " us";
+        ASSERT_GE(position, last);
         last = position;
-        if (wall >= 30.0) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
-    EXPECT_LT(worstDrift, 0.005);
-    EXPECT_EQ(decreases, 0);
+    audioSeek(1000000);
+    EXPECT_EQ(audioPositionHeard(), 1000000u);
 
-    ASSERT_TRUE(audioChannelSetPosition(stream, 1000000));
-    EXPECT_GE(audioChannelGetPosition(stream), 1000000u);
+    audioSetWallClockSource(nullptr);
+    audioSeek(0);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint32_t heard = audioPositionHeard();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(heard, 0.05 * musicBytesPerSecond - 4);
+    EXPECT_LE(heard, seconds * musicBytesPerSecond + 4);
 }
 
+// Without a fallback the sound card takes any driver, the dummy one too.
 TEST_F(AudioOnSdl, TheDeviceClockPlaysSeeksAndShowsWhatItPlays) {
     const TestStream& s = streamNamed("vbr");
-    audioSelectBackend(AudioBackend::device);
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    EXPECT_EQ(audioActiveBackend(), AudioBackend::device);
-    ASSERT_TRUE(audioStart());
-    const AudioStream stream = audioStreamCreateMemory(s.mp3.data(), 0, static_cast<uint32_t>(s.mp3.size()), 0);
-    ASSERT_NE(stream, 0u);
-    EXPECT_EQ(audioChannelGetPosition(stream), 0u);
-    ASSERT_TRUE(audioStreamPlay(stream));
+    audioSetBackend(sdlAudio());
+    ASSERT_TRUE(audioOpen());
+    EXPECT_EQ(&audioBackendInUse(), &sdlAudio());
+    audioStart();
+    ASSERT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNone);
+    EXPECT_EQ(audioPositionHeard(), 0u);
+    audioPlayFrom(0);
 
     // The window read between two position reads is the decoded sound at a position between them.
     auto windowBetweenReads = [&](uint32_t* before, uint32_t* after) {
-        *before = audioChannelGetPosition(stream);
-        const std::vector<uint8_t> window = windowNow(stream);
-        *after = audioChannelGetPosition(stream);
+        *before = audioPositionHeard();
+        const std::vector<uint8_t> window = windowNow();
+        *after = audioPositionHeard();
         for (uint32_t p = *before; p <= *after; p += 4) {
             if (window == expectedAt(s, p, windowBytes)) return true;
         }
@@ -426,9 +445,9 @@ TEST_F(AudioOnSdl, TheDeviceClockPlaysSeeksAndShowsWhatItPlays) {
     EXPECT_EQ(decreases, 0);
     EXPECT_EQ(unmatched, 0);
 
-    const uint32_t target = 2 * audioBytesPerSecond + 1;
-    ASSERT_TRUE(audioChannelSetPosition(stream, target));
-    EXPECT_GE(audioChannelGetPosition(stream), target - 1);
+    const uint32_t target = 2 * musicBytesPerSecond + 1;
+    audioSeek(target);
+    EXPECT_GE(audioPositionHeard(), target - 1);
     EXPECT_TRUE(windowBetweenReads(&before, &after));
     EXPECT_GE(before, target - 1);
 }

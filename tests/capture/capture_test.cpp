@@ -1,4 +1,4 @@
-// ombix-capture: its clock arithmetic in-process, and the program itself end to end.
+// ombix-capture: its options and video conversion in-process, and the program itself end to end.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -65,33 +65,7 @@ std::string scratchDir(const std::string& name) {
     return dir;
 }
 
-TEST(CaptureClock, FramePositionsAreCumulativeWholeSampleFrames) {
-    struct Case {
-        FrameRate rate;
-        uint64_t frame;
-        uint32_t position;
-    };
-    const std::vector<Case> cases = {
-        {{60, 1}, 0, 0},       {{60, 1}, 1, 2940},        {{60, 1}, 60, 176400},
-        {{30, 1}, 1, 5880},    {{60000, 1001}, 1, 2940},  {{60000, 1001}, 2, 5884},
-        {{60000, 1001}, 60000, 176576400},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(framePosition(c.frame, c.rate), c.position) << c.rate.num << "/" << c.rate.den << " frame " << c.frame;
-    }
-    // Slices add up to the position: the sound never drifts from the picture.
-    const FrameRate ntsc{60000, 1001};
-    uint64_t sum = 0;
-    for (uint64_t k = 0; k < 10000; ++k) {
-        const uint32_t slice = framePosition(k + 1, ntsc) - framePosition(k, ntsc);
-        ASSERT_EQ(slice % 4, 0u);
-        ASSERT_TRUE(slice == 2940 || slice == 2944) << k;
-        sum += slice;
-    }
-    EXPECT_EQ(sum, framePosition(10000, ntsc));
-}
-
-TEST(CaptureClock, FrameRatesAndTimes) {
+TEST(CaptureOptions, FrameRates) {
     FrameRate r;
     EXPECT_TRUE(parseFrameRate("60000/1001", &r));
     EXPECT_EQ(r.num, 60000u);
@@ -99,9 +73,6 @@ TEST(CaptureClock, FrameRatesAndTimes) {
     for (const char* bad : {"", "0", "60/0", "abc", "-60", "1/2", "5000", "60/", "/2"}) {
         EXPECT_FALSE(parseFrameRate(bad, &r)) << bad;
     }
-    EXPECT_EQ(frameAt(1.0, {60, 1}), 60u);
-    EXPECT_EQ(frameAt(0.999, {60, 1}), 59u);
-    EXPECT_EQ(frameAt(frameTime(599, {60000, 1001}), {60000, 1001}), 599u);
 }
 
 // The video's colour conversion: known colours land on the values of the limited-range BT.601

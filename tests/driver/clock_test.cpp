@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "audiostep.h"
-#include "musicclock.h"
 #include "testmp3.h"
-#include "timeline.h"
+#include "timing.h"
 
 namespace {
 
@@ -36,16 +35,7 @@ TEST(MusicClock, LoudnessSumsSixtyLeftSamplesShiftedAndWraps) {
     EXPECT_EQ(sumLoudness(ramp), 0u) << "samples 0 to 255 all shift to 0";
 }
 
-TEST(MusicClock, PositionsBecomeSecondsThroughAFloat) {
-    EXPECT_EQ(musicTimeAt(0), 0.0f);
-    EXPECT_EQ(musicTimeAt(176400), 1.0f);
-    EXPECT_EQ(musicTimeAt(88200), 0.5f);
-    // The position is a float first: 93,162,305 and 93,162,304 are the same float.
-    EXPECT_EQ(musicTimeAt(93162305), musicTimeAt(93162304));
-    EXPECT_EQ(musicTimeAt(0xFFFFFFFFu), static_cast<float>(4294967296.0 / 176400.0));
-}
-
-TEST(MusicClock, EscapeSeeksToTheClosingBoundary) {
+TEST(MusicClock, EscapeSeeksToTheEscapeScenesBoundary) {
     initTimeline();
     EXPECT_EQ(escapeSeekPosition(), 93162305u);
 }
@@ -64,14 +54,14 @@ class AudioStep : public ::testing::Test {
 protected:
     void SetUp() override {
         initTimeline();
-        audioSelectBackend(AudioBackend::stepped);
-        ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-        ASSERT_TRUE(audioStart());
-        ASSERT_TRUE(createMusicStream(longMusic().data()));
+        audioSetBackend(steppedAudio());
+        ASSERT_TRUE(audioOpen());
+        audioStart();
+        ASSERT_EQ(openMusicStream(longMusic().data()), audioErrorNone);
         playPosition = 0;
         startMusic();
     }
-    void TearDown() override { audioFree(); }
+    void TearDown() override { audioClose(); }
 };
 
 TEST_F(AudioStep, ReadsTheSoundPositionAndTimeOfThisFrame) {
@@ -80,37 +70,52 @@ TEST_F(AudioStep, ReadsTheSoundPositionAndTimeOfThisFrame) {
     EXPECT_EQ(playPosition, 0u);
     EXPECT_EQ(musicTime, 0.0f);
 
-    ASSERT_TRUE(audioAdvanceTo(176400));
+    ASSERT_TRUE(audioAdvance(176400));
     audioStep(true);
     EXPECT_EQ(playPosition, 176400u);
     EXPECT_EQ(musicTime, 1.0f);
     EXPECT_EQ(getMusicTime(), 1.0f);
     std::vector<int16_t> playing(sampleWindowLength);
-    audioStreamReadPcm(stream, 176400, playing.data(), sampleWindowLength * 2);
+    audioReadPcm(176400, playing.data(), sampleWindowLength * 2);
     EXPECT_EQ(std::vector<int16_t>(sampleWindow, sampleWindow + sampleWindowLength), playing);
     EXPECT_EQ(loudness, sumLoudness(playing.data()));
     EXPECT_NE(loudness, 0u);
 
     const uint32_t phaseOneLoudness = loudness;
-    ASSERT_TRUE(audioAdvanceTo(200000));
+    ASSERT_TRUE(audioAdvance(200000 - 176400));
     audioStep(false);
     EXPECT_EQ(loudness, phaseOneLoudness) << "only phase one sums";
     EXPECT_EQ(playPosition, 200000u);
 }
 
 TEST_F(AudioStep, AfterTheEscapeSeekTheSameFrameReadsTheClosingTime) {
-    ASSERT_TRUE(audioAdvanceTo(10 * 176400));
+    ASSERT_TRUE(audioAdvance(10 * 176400));
     audioStep(true);
     escapeSeek();
     audioStep(true);
     EXPECT_EQ(playPosition, 93162304u) << "the seek lands on the sample frame";
-    EXPECT_GE(musicTime, SceneTimes[80]);
+    EXPECT_GE(musicTime, SceneTimes[escapeScene]);
     EXPECT_LT(musicTime, 528.14f);
-    EXPECT_EQ(sceneStep(80, musicTime), 80) << "scene 80 ends only once the clock is past it";
+    EXPECT_EQ(sceneStep(escapeScene, musicTime), escapeScene) << "scene 80 ends only once the clock is past it";
+}
+
+// A later start plays from there: the first audio step reads it.
+TEST(AudioStepLater, TheMusicStartsWhereTheHostSaid) {
+    audioSetBackend(steppedAudio());
+    ASSERT_TRUE(audioOpen());
+    audioStart();
+    ASSERT_EQ(openMusicStream(longMusic().data()), audioErrorNone);
+    setMusicStart(300 * 176400);
+    startMusic();
+    setMusicStart(0);
+    audioStep(true);
+    EXPECT_EQ(playPosition, 300u * 176400u);
+    EXPECT_EQ(musicTime, 300.0f);
+    audioClose();
 }
 
 TEST_F(AudioStep, TheMusicEndsWhenThePositionReachesTheLength) {
-    ASSERT_TRUE(audioAdvanceTo(streamLength - 4));
+    ASSERT_TRUE(audioAdvance(streamLength - 4));
     audioStep(false);
     EXPECT_FALSE(musicEnded());
     ASSERT_TRUE(audioAdvance(4));
@@ -122,17 +127,16 @@ TEST_F(AudioStep, TheMusicEndsWhenThePositionReachesTheLength) {
 }
 
 TEST(AudioStepWithoutStream, AFailedStreamEndsTheMusicAtOnce) {
-    audioUseFake(AudioFake{audioVersion, false, audioErrorFormat});
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 16, nullptr));
-    EXPECT_FALSE(createMusicStream(longMusic().data()));
-    EXPECT_EQ(stream, 0u);
-    EXPECT_EQ(audioErrorGetCode(), audioErrorFormat);
+    audioSetBackend(steppedAudio());
+    ASSERT_TRUE(audioOpen());
+    const std::vector<uint8_t> notMp3(musicDataLength, 0x55);
+    EXPECT_EQ(openMusicStream(notMp3.data()), audioErrorFormat);
     startMusic();
     audioStep(true);
     EXPECT_EQ(playPosition, audioInvalid);
     EXPECT_EQ(streamLength, audioInvalid);
     EXPECT_TRUE(musicEnded());
-    audioFree();
+    audioClose();
 }
 
 }  // namespace

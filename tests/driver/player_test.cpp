@@ -104,7 +104,7 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrongInOneLine) {
 }
 
 TEST(PlayerOptions, TheStartMustLieWithinTheMusic) {
-    const uint32_t tenSeconds = 10 * audioBytesPerSecond;
+    const uint32_t tenSeconds = 10 * musicBytesPerSecond;
     std::string message;
     EXPECT_TRUE(checkStart(0.0, tenSeconds, &message));
     EXPECT_TRUE(checkStart(9.99, tenSeconds, &message));

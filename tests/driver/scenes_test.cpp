@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "audiostep.h"
 #include "driver.h"
 #include "effects.h"
-#include "musicclock.h"
-#include "audiostep.h"
+#include "timing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "showrun.h"
-#include "timeline.h"
+#include "timing.h"
 
 namespace {
 
@@ -43,22 +43,24 @@ TEST(Show, AudioLibraryFailuresEndOrContinueAsTheConsoleSays) {
         std::vector<std::string> args;
         int status;
         std::string outPrefix;
+        std::string err;  // the reason the check gives, on standard error
     };
     const std::vector<Case> cases = {
-        {{"--fake-version", "0x70000"}, 255, "Init:\n\tBass Version Check...\n"},
-        {{"--fail-init"}, 254, "Init:\n\tBass Version Check...\n\tBass Init...\n"},
+        {{"--fail-check"}, 255, "Init:\n\tBass Version Check...\n", "audio: the test asked the check to fail\n"},
+        {{"--fail-open"}, 254, "Init:\n\tBass Version Check...\n\tBass Init...\n", ""},
     };
     for (const Case& c : cases) {
         const ShowRun run = runHarness(c.args);
         EXPECT_EQ(run.status, c.status) << c.args[0];
         EXPECT_EQ(run.out, c.outPrefix) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
         EXPECT_FALSE(run.startupBlack) << "no window opens before " << c.args[0];
     }
     // A failed stream reports its code, waits for one console key (here the end of the input) and
     // goes on with no stream; with no stream the music counts as ended.
-    const ShowRun run = runHarness({"--fail-stream", "6"});
+    const ShowRun run = runHarness({"--fail-stream", "4"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, startupLines + "BASS ERROR 6\nStarting sound...\nStarting Video...\n");
+    EXPECT_EQ(run.out, startupLines + "BASS ERROR 4\nStarting sound...\nStarting Video...\n");
 }
 
 TEST(Show, EscapeSkipsToTheClosingPhasesThatRunToTheEnd) {

@@ -15,9 +15,11 @@ ShowRun runHarness(const std::vector<std::string>& args) {
     while (std::getline(lines, line)) {
         Frame f;
         char hash[17] = {};
-        if (std::sscanf(line.c_str(), "frame %llu scene %d time %lf pos %llu hash %16s row479 %d freeze %d tile %d bg %d slot %d",
-                        &f.index, &f.scene, &f.time, &f.position, hash, &f.row479, &f.freeze, &f.tile, &f.bg,
-                        &f.slot) == 10) {
+        if (std::sscanf(line.c_str(),
+                        "frame %llu scene %d time %lf pos %llu hash %16s row479 %d freeze %d tile %d bg %d slot %d "
+                        "mask %d events %d %d",
+                        &f.index, &f.scene, &f.time, &f.position, hash, &f.row479, &f.freeze, &f.tile, &f.bg, &f.slot,
+                        &f.mask, &f.freezeNext, &f.tileNext) == 13) {
             f.hash = hash;
             run.frames.push_back(f);
         } else if (line == "startup black 1") {

@@ -16,6 +16,9 @@ struct Frame {
     int tile = 0;
     int bg = 0;
     int slot = 0;
+    int mask = 0;
+    int freezeNext = 0;  // the event cursors after the frame
+    int tileNext = 0;
 };
 
 struct ShowRun {

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "effects.h"
-#include "musicclock.h"
 #include "testframe.h"
+#include "timing.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "lines.h"
-#include "musicclock.h"
 #include "testobjects.h"
+#include "timing.h"
 
 namespace {
 

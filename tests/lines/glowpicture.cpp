@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "lines.h"
-#include "musicclock.h"
 #include "pngfile.h"
 #include "testobjects.h"
+#include "timing.h"
 
 namespace {
 

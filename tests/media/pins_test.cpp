@@ -27,23 +27,22 @@ TEST(MediaPins, BlockHasThePinnedDigest) {
 }
 
 TEST(MediaPins, MusicDecodesToThePinnedSamples) {
-    audioSelectBackend(AudioBackend::stepped);
-    ASSERT_TRUE(audioInit(audioDefaultDevice, audioRate, 0, nullptr));
-    const AudioStream stream = audioStreamCreateMemory(mediaMusic(), 0, mediaMusicPlayedSize, 0);
-    ASSERT_NE(stream, 0u);
-    const uint32_t length = audioStreamGetLength(stream);
+    audioSetBackend(steppedAudio());
+    ASSERT_TRUE(audioOpen());
+    ASSERT_EQ(audioOpenStream(mediaMusic(), mediaMusicPlayedSize), audioErrorNone);
+    const uint32_t length = audioLength();
     EXPECT_EQ(length, playedSoundBytes);
     Sha256 hash;
     sha256Start(&hash);
     std::vector<uint8_t> chunk(1 << 20);
     for (uint32_t at = 0; at < length; at += static_cast<uint32_t>(chunk.size())) {
         const uint32_t bytes = std::min(static_cast<uint32_t>(chunk.size()), length - at);
-        ASSERT_EQ(audioStreamReadPcm(stream, at, chunk.data(), bytes), bytes);
+        ASSERT_EQ(audioReadPcm(at, chunk.data(), bytes), bytes);
         sha256Add(&hash, chunk.data(), bytes);
     }
     EXPECT_EQ(sha256Finish(&hash), pinnedPlayedSound)
         << "the music decodes to other samples: another media block, or not libmpg123's generic routine";
-    audioFree();
+    audioClose();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ std::vector<uint8_t> decodeWhole(const uint8_t* mp3, size_t size) {
     mpg123_handle* handle = mpg123_new("generic", &status);
     mpg123_param(handle, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0.0);
     mpg123_format_none(handle);
-    mpg123_format(handle, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    mpg123_format(handle, musicSampleRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
     mpg123_open_feed(handle);
     std::vector<uint8_t> pcm;
     std::vector<uint8_t> chunk(1 << 16);

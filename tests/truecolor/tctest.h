@@ -14,6 +14,7 @@ protected:
     void SetUp() override {
         tcState = TcState{};
         fakeDisplay = FakeDisplay{};
+        tcReleaseFrame();
         framebuffer = nullptr;
         tcSetDisplay(scriptedDisplay());
     }

@@ -58,6 +58,9 @@ start_servers() {
 }
 
 unset WAYLAND_DISPLAY
+# Under the sanitizers: SDL unloads the X libraries when it quits, before the leak check runs, and
+# what they still held then looks leaked. No leak check for a program on a real X server.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"; fi
 for try in 1 2 3; do
   start_servers
   started=$?

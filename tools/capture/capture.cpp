@@ -1,6 +1,7 @@
-// The capture: the show's own driver on the headless display and the stepped audio clock. Every
-// presented frame reaches the sink below, which writes it out and then moves the clock to the
-// next frame's music position, so nothing is ever dropped and two runs give the same frames.
+// The capture: the show's own driver in a stepped run (steppedrun.h) on the headless display and the
+// stepped audio clock. Every frame reaches the sink below, which writes it out before the run moves
+// the clock on to the next frame's music, so nothing is ever dropped and two runs give the same
+// frames. The capture ends as a viewer would end the show, by closing its window.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +22,10 @@
 #include "driver.h"
 #include "effects.h"
 #include "encoder.h"
-#include "musicclock.h"
 #include "outputs.h"
 #include "pngfile.h"
+#include "steppedrun.h"
+#include "timing.h"
 #include "truecolor.h"
 
 namespace {
@@ -61,6 +63,8 @@ struct Capture {
     std::chrono::steady_clock::time_point lastProgress;
     bool terminal = false;
     bool failed = false;
+    bool stopped = false;  // ended before the show did: the range is done, a failure, an interrupt
+    int status = 0;        // the exit status when stopped
 };
 
 Capture capture;
@@ -244,23 +248,26 @@ bool finish(bool stopped) {
     return ok;
 }
 
-[[noreturn]] void stopNow(int status) {
-    const bool ok = finish(status != 0);
-    std::fflush(stdout);
-    std::exit(ok ? status : 1);
+// The show ends at its next look at the keyboard; the capture finishes once runShow has returned.
+void stopWith(int status) {
+    if (capture.stopped) return;
+    capture.stopped = true;
+    capture.status = status;
+    steppedRunStop();
 }
 
-void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
+// False when writing failed, which stops the capture.
+bool writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
     const CaptureOptions& o = capture.options;
     bool written = false;
     if (videoOpen()) {
         written = true;
         capture.pcm.resize(sliceBytes);
-        audioStreamReadPcm(stream, playPosition, capture.pcm.data(), sliceBytes);
+        audioReadPcm(playPosition, capture.pcm.data(), sliceBytes);
         std::string error;
         if (!writeVideoFrame(pixels, capture.pcm.data(), sliceBytes, &error)) {
             fail(error);
-            stopNow(1);
+            return false;
         }
     }
     if (!o.pngDir.empty() && o.stills.empty()) {
@@ -268,7 +275,7 @@ void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
         std::string error;
         if (!writePng(o.pngDir + "/" + pngFrameName(k), pixels, frameWidth, frameHeight, frameWidth, &error)) {
             fail(error);
-            stopNow(1);
+            return false;
         }
         keptPngFrame(&capture.files, k);
     }
@@ -277,9 +284,10 @@ void writeFrame(const uint32_t* pixels, uint64_t k, uint32_t sliceBytes) {
         addThumbnail(pixels, showState.sceneIndex);
     }
     if (written) capture.framesWritten += 1;
+    return true;
 }
 
-void writeStills(const uint32_t* pixels, uint64_t k) {
+bool writeStills(const uint32_t* pixels, uint64_t k) {
     const std::vector<double>& stills = capture.options.stills;
     for (size_t i = 0; i < stills.size(); ++i) {
         if (frameAt(stills[i], capture.options.rate) != k) continue;
@@ -287,42 +295,47 @@ void writeStills(const uint32_t* pixels, uint64_t k) {
         std::string error;
         if (!writePng(path, pixels, frameWidth, frameHeight, frameWidth, &error)) {
             fail(error);
-            stopNow(1);
+            return false;
         }
         capture.stillsWritten[i] = true;
         keptOutput(&capture.files, path);
     }
+    return true;
 }
 
-// Every presented frame. The first one is the black frame of the start-up, before the music.
-void onFrame(const uint32_t* pixels, int, int, uint64_t presented, void*) {
-    if (presented == 0) return;
-    const uint64_t k = presented - 1;
+// Every frame of the show; the black frame of the start-up is no frame of the capture.
+void onFrame(const SteppedFrame& frame, void*) {
+    if (frame.startup || capture.stopped) return;
+    const uint64_t k = frame.index;
     if (k == 0) capture.firstFrameShown = std::chrono::steady_clock::now();
-    const FrameRate rate = capture.options.rate;
-    const uint32_t slice = framePosition(k + 1, rate) - framePosition(k, rate);
-    if (k >= capture.firstFrame && k < capture.endFrame) writeFrame(pixels, k, slice);
-    writeStills(pixels, k);
+    const bool inRange = k >= capture.firstFrame && k < capture.endFrame;
+    if ((inRange && !writeFrame(frame.pixels, k, frame.slice)) || !writeStills(frame.pixels, k)) {
+        stopWith(1);
+        return;
+    }
     capture.framesRendered = k + 1;
     showProgress(false);
 
     if (interrupted) {
         std::fprintf(stderr, "\nombix-capture: interrupted; finishing what was captured\n");
-        stopNow(130);
+        stopWith(130);
+        return;
     }
-    if (k + 1 >= capture.endFrame) stopNow(0);
+    if (k + 1 >= capture.endFrame) {
+        stopWith(0);
+        return;
+    }
 
     // Keys are taken by the next frame's key check, which comes before its audio step.
     const CaptureOptions& o = capture.options;
     if (o.escapeAt >= 0.0 && !capture.escapeQueued && static_cast<double>(musicTime) >= o.escapeAt) {
-        headlessQueueKey(27, headlessFrameCount());
+        steppedRunQueueKey(27, k + 1);
         capture.escapeQueued = true;
     }
     if (o.keyAt >= 0.0 && !capture.keyQueued && static_cast<double>(musicTime) >= o.keyAt) {
-        headlessQueueKey(o.key, headlessFrameCount());
+        steppedRunQueueKey(o.key, k + 1);
         capture.keyQueued = true;
     }
-    audioAdvance(slice);
 }
 
 bool prepareOutputs() {
@@ -362,11 +375,11 @@ int runCapture(const CaptureOptions& options) {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 
-    tcSetDisplay(headlessDisplay());
-    headlessSetFrameSink(onFrame, nullptr);
-    audioSelectBackend(AudioBackend::stepped);
+    tcSetDisplay(steppedRun(headlessDisplay(), options.rate, onFrame, nullptr));
+    audioSetBackend(steppedAudio());
     capture.started = std::chrono::steady_clock::now();
     capture.lastProgress = capture.started;
     runShow();
-    return finish(false) ? 0 : 1;
+    const bool ok = finish(capture.stopped && capture.status != 0);
+    return ok ? capture.status : 1;
 }

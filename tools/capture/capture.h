@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-struct FrameRate {
-    uint64_t num = 60;
-    uint64_t den = 1;
-};
+#include "steppedrun.h"
 
 struct CaptureOptions {
     FrameRate rate;
@@ -40,18 +37,6 @@ std::string captureUsage();
 
 // "60", "30", "60000/1001".
 bool parseFrameRate(const std::string& text, FrameRate* rate);
-
-// The byte position of the music that frame k shows: k seconds-per-frame of sound, rounded down to
-// a whole sample frame. Cumulative, so the slices never drift from the picture.
-uint32_t framePosition(uint64_t k, FrameRate rate);
-
-// The frame showing at time t: the last frame that starts at or before t.
-uint64_t frameAt(double t, FrameRate rate);
-double frameTime(uint64_t k, FrameRate rate);
-
-// The show's last frame when nothing cuts it short: the first whose music position reaches the end
-// of music `musicLength` bytes long.
-uint64_t lastShowFrame(uint32_t musicLength, FrameRate rate);
 
 // --from and --to as frames. With stills alone to write, the capture stops after the last of them.
 CaptureRange captureRange(const CaptureOptions& options);

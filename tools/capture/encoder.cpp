@@ -174,7 +174,7 @@ bool queueSound(const uint8_t* pcm, int samples, std::string* error) {
 // The codec takes whole frames of sound (all but the last): the slices go through a queue.
 bool encodeSound(const uint8_t* pcm, uint32_t bytes, std::string* error) {
     Encoder& e = encoder;
-    if (!queueSound(pcm, static_cast<int>(bytes / audioBytesPerFrame), error)) return false;
+    if (!queueSound(pcm, static_cast<int>(bytes / musicBytesPerSampleFrame), error)) return false;
     while (av_audio_fifo_size(e.fifo) >= e.audio->frame_size) {
         if (!encodeSamples(e.audio->frame_size, error)) return false;
     }
@@ -188,7 +188,7 @@ bool flushEncoders(std::string* error) {
     if (left > 0) {
         if (!(e.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
             // Padded with silence to a whole frame.
-            const std::vector<uint8_t> silence(static_cast<size_t>(e.audio->frame_size - left) * audioBytesPerFrame, 0);
+            const std::vector<uint8_t> silence(static_cast<size_t>(e.audio->frame_size - left) * musicBytesPerSampleFrame, 0);
             if (!queueSound(silence.data(), e.audio->frame_size - left, error)) return false;
         }
         if (!encodeSamples(av_audio_fifo_size(e.fifo), error)) return false;
@@ -307,8 +307,8 @@ void configureVideo(AVCodecContext* c, const VideoSettings& s) {
 }
 
 void configureAudio(AVCodecContext* c, const VideoSettings& s) {
-    c->sample_rate = static_cast<int>(audioRate);
-    c->time_base = AVRational{1, static_cast<int>(audioRate)};
+    c->sample_rate = static_cast<int>(musicSampleRate);
+    c->time_base = AVRational{1, static_cast<int>(musicSampleRate)};
     const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     av_channel_layout_copy(&c->ch_layout, &stereo);
     if (s.lossless) {
@@ -339,7 +339,7 @@ bool openEverything(std::string* error) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     if (e.sound == nullptr || e.videoPacket == nullptr || e.soundPacket == nullptr || e.fifo == nullptr ||
         swr_alloc_set_opts2(&e.resampler, &e.audio->ch_layout, e.audio->sample_fmt, e.audio->sample_rate, &stereo,
-                            AV_SAMPLE_FMT_S16, static_cast<int>(audioRate), 0, nullptr) < 0 ||
+                            AV_SAMPLE_FMT_S16, static_cast<int>(musicSampleRate), 0, nullptr) < 0 ||
         swr_init(e.resampler) < 0) {
         *error = "out of memory for the encoder";
         return false;

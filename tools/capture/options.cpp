@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "audio.h"
 #include "capture.h"
 #include "outputs.h"
 
@@ -165,27 +164,6 @@ bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help
     }
     *options = o;
     return true;
-}
-
-uint32_t framePosition(uint64_t k, FrameRate rate) {
-    const uint64_t bytes = k * audioBytesPerSecond * rate.den / rate.num;
-    return static_cast<uint32_t>(bytes & ~uint64_t{3});
-}
-
-uint64_t frameAt(double t, FrameRate rate) {
-    return static_cast<uint64_t>(std::floor(t * static_cast<double>(rate.num) / static_cast<double>(rate.den) + 1e-9));
-}
-
-double frameTime(uint64_t k, FrameRate rate) {
-    return static_cast<double>(k) * static_cast<double>(rate.den) / static_cast<double>(rate.num);
-}
-
-uint64_t lastShowFrame(uint32_t musicLength, FrameRate rate) {
-    // The first frame at or past the length, from the frame that starts at or before it.
-    uint64_t k = frameAt(static_cast<double>(musicLength) / audioBytesPerSecond, rate);
-    while (k > 0 && framePosition(k - 1, rate) >= musicLength) --k;
-    while (framePosition(k, rate) < musicLength) ++k;
-    return k;
 }
 
 namespace {

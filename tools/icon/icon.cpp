@@ -12,8 +12,8 @@
 #include "effects.h"
 #include "lines.h"
 #include "media.h"
-#include "musicclock.h"
 #include "pngfile.h"
+#include "timing.h"
 
 namespace {
 
@@ -86,18 +86,24 @@ int main(int argc, char** argv) {
     framebuffer = frame.data();
     musicTime = 0.0f;
     LineObject* object = i2aLoad(mediaLineObject(snowflake), mediaLineObjectBudgets[snowflake]);
+    bool written = true;
     for (int size : iconSizes) {
         const std::string sizeName = std::to_string(size) + "x" + std::to_string(size);
         const std::string folder = root + "/hicolor/" + sizeName + "/apps";
         if (!checkOutputFolder(root + "/hicolor/" + sizeName, &why) || !checkOutputFolder(folder, &why)) {
-            std::fprintf(stderr, "ombix-icon: %s\n", why.c_str());
-            return 1;
+            written = false;
+            break;
         }
         const std::vector<PackedColor> icon = drawIcon(object, size);
         if (!writePng(folder + "/ombix.png", icon.data(), size, size, size, &why)) {
-            std::fprintf(stderr, "ombix-icon: %s\n", why.c_str());
-            return 1;
+            written = false;
+            break;
         }
+    }
+    i2aRelease(object);
+    if (!written) {
+        std::fprintf(stderr, "ombix-icon: %s\n", why.c_str());
+        return 1;
     }
     return 0;
 }

@@ -12,8 +12,8 @@
 #include "effects.h"
 #include "lines.h"
 #include "media.h"
-#include "musicclock.h"
 #include "pngfile.h"
+#include "timing.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "soundtrack.h"
 #include "synth.h"
 #include "tempo.h"
-#include "timeline.h"
+#include "timing.h"
 
 namespace {
 

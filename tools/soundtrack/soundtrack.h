@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "media.h"
+#include "timing.h"
 
-constexpr int soundRate = 44100;
+constexpr int soundRate = static_cast<int>(musicSampleRate);
 constexpr int mp3FrameSamples = 1152;
 
 // The stream's fixed shape: a VBRI header frame and 21,307 audio frames, then a 128-byte ID3v1

@@ -3,212 +3,129 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "backends.h"
+#include "decoder.h"
 
 namespace {
 
 struct AudioState {
-    AudioBackend requested = AudioBackend::automatic;
-    bool faked = false;
-    AudioFake fake;
-
-    bool initialised = false;
-    bool started = false;
-    AudioBackend active = AudioBackend::automatic;
-    const AudioBackendOps* ops = nullptr;
-    int32_t error = audioErrorNone;
-
-    AudioStream nextHandle = 1;
-    AudioStream stream = 0;  // the live stream, 0 when none
+    const AudioBackend* chosen = &wallClockAudio();
+    AudioFallback fallback = AudioFallback::none;
+    const AudioBackend* backend = nullptr;  // the one open, null before audioOpen
+    bool streamOpen = false;
     bool playing = false;
-    PcmDecoder decoder{};  // the host's: data reads and captures
+    PcmDecoder decoder{};  // the library's own: the window, the reads of PCM, the length
 };
 
 AudioState state;
 
-bool fail(int32_t code) {
-    state.error = code;
-    return false;
-}
-
-AudioStream failStream(int32_t code) {
-    state.error = code;
-    return 0;
-}
-
-bool succeed() {
-    state.error = audioErrorNone;
-    return true;
-}
-
-bool live(AudioStream stream) {
-    if (stream != 0 && stream == state.stream) return true;
-    return fail(audioErrorHandle);
-}
-
-bool openBackend(AudioBackend backend, const AudioBackendOps* ops, std::string* why) {
-    int32_t error = audioErrorNone;
-    if (!ops->open(why, &error)) return fail(error);
-    state.active = backend;
-    state.ops = ops;
-    return true;
+uint64_t wholeSampleFrames(uint64_t position) {
+    return position / musicBytesPerSampleFrame * musicBytesPerSampleFrame;
 }
 
 }  // namespace
 
-void audioSelectBackend(AudioBackend backend) {
-    if (state.initialised) return;
-    state.requested = backend;
-    state.faked = false;
+void audioSetBackend(const AudioBackend& backend, AudioFallback fallback) {
+    state.chosen = &backend;
+    state.fallback = fallback;
 }
 
-void audioUseFake(const AudioFake& fake) {
-    if (state.initialised) return;
-    state.requested = AudioBackend::stepped;
-    state.faked = true;
-    state.fake = fake;
+const AudioBackend& audioBackendInUse() { return state.backend != nullptr ? *state.backend : *state.chosen; }
+
+const char* audioCheckLibraries() {
+    if (const char* why = decoderCheckLibrary()) return why;
+    return state.chosen->checkLibraries != nullptr ? state.chosen->checkLibraries() : nullptr;
 }
 
-AudioBackend audioActiveBackend() { return state.initialised ? state.active : AudioBackend::automatic; }
-
-uint32_t audioGetVersion() { return state.faked ? state.fake.version : audioVersion; }
-
-bool audioInit(int32_t device, uint32_t rate, uint32_t, void*) {
-    if (state.initialised) return fail(audioErrorAlreadyInitialised);
-    if (device != audioDefaultDevice || rate != audioRate) return fail(audioErrorParameter);
-    if (state.faked && state.fake.failInit) return fail(audioErrorDevice);
-
+bool audioOpen() {
+    if (state.backend != nullptr) return true;
+    const bool fallBack = state.fallback == AudioFallback::wallClock;
     std::string why;
-    switch (state.requested) {
-        case AudioBackend::automatic:
-            deviceAcceptAnyDriver(false);
-            if (!openBackend(AudioBackend::device, &deviceOps, &why)) {
-                std::fprintf(stderr, "audio: %s; the music plays silently, timed by the wall clock\n", why.c_str());
-                openBackend(AudioBackend::wallClock, &wallClockOps, &why);
-            }
-            break;
-        case AudioBackend::device:
-            deviceAcceptAnyDriver(true);
-            if (!openBackend(AudioBackend::device, &deviceOps, &why)) return false;
-            break;
-        case AudioBackend::wallClock:
-            openBackend(AudioBackend::wallClock, &wallClockOps, &why);
-            break;
-        case AudioBackend::stepped:
-            openBackend(AudioBackend::stepped, &steppedOps, &why);
-            break;
+    if (state.chosen->open(fallBack, &why)) {
+        state.backend = state.chosen;
+        return true;
     }
-    state.initialised = true;
-    return succeed();
+    if (!fallBack) return false;
+    std::fprintf(stderr, "audio: %s; the music plays silently, timed by the wall clock\n", why.c_str());
+    const AudioBackend& wall = wallClockAudio();
+    if (!wall.open(false, &why)) return false;
+    state.backend = &wall;
+    return true;
 }
 
-bool audioStart() {
-    if (!state.initialised) return fail(audioErrorNotInitialised);
-    if (!state.started) state.ops->start();
-    state.started = true;
-    return succeed();
+void audioStart() {
+    if (state.backend != nullptr) state.backend->start();
 }
 
-AudioStream audioStreamCreateMemory(const void* data, uint32_t offset, uint32_t length, uint32_t) {
-    if (!state.initialised) return failStream(audioErrorNotInitialised);
-    if (state.stream != 0) return failStream(audioErrorBusy);
-    if (data == nullptr || length == 0) return failStream(audioErrorParameter);
-    if (state.faked && state.fake.streamError != audioErrorNone) return failStream(state.fake.streamError);
-
-    int32_t error = audioErrorNone;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data) + offset;
-    if (!openDecoder(&state.decoder, bytes, length, &error)) return failStream(error);
-    if (!state.ops->attach(&state.decoder, &error)) {
+AudioError audioOpenStream(const void* mp3, uint32_t bytes) {
+    if (state.backend == nullptr) return audioErrorNotOpen;
+    if (state.streamOpen) return audioErrorBusy;
+    if (mp3 == nullptr || bytes == 0) return audioErrorFormat;
+    AudioError error = audioErrorNone;
+    if (!openDecoder(&state.decoder, static_cast<const uint8_t*>(mp3), bytes, &error)) return error;
+    if (!state.backend->attach(state.decoder, &error)) {
         closeDecoder(&state.decoder);
-        return failStream(error);
+        return error;
     }
-    state.stream = state.nextHandle;
-    state.nextHandle = state.nextHandle == 0xFFFFFFFF ? 1 : state.nextHandle + 1;
-    state.playing = false;
-    succeed();
-    return state.stream;
+    state.streamOpen = true;
+    return audioErrorNone;
 }
 
-int32_t audioErrorGetCode() { return state.error; }
+uint32_t audioLength() { return state.streamOpen ? static_cast<uint32_t>(state.decoder.length) : audioInvalid; }
 
-uint32_t audioStreamGetLength(AudioStream stream) {
-    if (!live(stream)) return audioInvalid;
-    succeed();
-    return static_cast<uint32_t>(state.decoder.length);
-}
-
-bool audioStreamPlay(AudioStream stream) {
-    if (!live(stream)) return false;
-    if (!state.playing) state.ops->play();
+void audioPlayFrom(uint32_t position) {
+    if (!state.streamOpen) return;
+    state.backend->seek(std::min<uint64_t>(wholeSampleFrames(position), state.decoder.length));
+    state.backend->play();
     state.playing = true;
-    return succeed();
 }
 
-uint32_t audioChannelGetData(AudioStream stream, void* buffer, uint32_t bytes) {
-    if (!live(stream)) return audioInvalid;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    if (state.playing) readPcm(&state.decoder, state.ops->position(), out, bytes);
+uint32_t audioPositionHeard() {
+    return state.streamOpen ? static_cast<uint32_t>(state.backend->positionHeard()) : audioInvalid;
+}
+
+void audioSampleWindow(int16_t* window, int samples) {
+    if (!state.streamOpen) return;
+    const size_t bytes = static_cast<size_t>(samples) * sizeof(int16_t);
+    uint8_t* out = reinterpret_cast<uint8_t*>(window);
+    if (state.playing) readPcm(&state.decoder, state.backend->positionHeard(), out, bytes);
     else std::memset(out, 0, bytes);
-    succeed();
-    return bytes;
 }
 
-uint32_t audioChannelGetPosition(AudioStream stream) {
-    if (!live(stream)) return audioInvalid;
-    succeed();
-    return static_cast<uint32_t>(state.ops->position());
+void audioSeek(uint32_t position) {
+    if (!state.streamOpen) return;
+    state.backend->seek(std::min<uint64_t>(wholeSampleFrames(position), state.decoder.length));
 }
 
-bool audioChannelSetPosition(AudioStream stream, uint32_t position) {
-    if (!live(stream)) return false;
-    const uint64_t whole = position / bytesPerSampleFrame * bytesPerSampleFrame;
-    state.ops->seek(std::min<uint64_t>(whole, state.decoder.length));
-    return succeed();
-}
-
-uint32_t audioStreamReadPcm(AudioStream stream, uint32_t position, void* buffer, uint32_t bytes) {
-    if (!live(stream)) return audioInvalid;
+uint32_t audioReadPcm(uint32_t position, void* buffer, uint32_t bytes) {
+    if (!state.streamOpen) return audioInvalid;
     readPcm(&state.decoder, position, static_cast<uint8_t*>(buffer), bytes);
-    succeed();
     return bytes;
 }
 
 bool audioAdvance(uint32_t bytes) {
-    if (!state.initialised || state.active != AudioBackend::stepped) return false;
-    return steppedAdvanceTo(steppedPosition() + bytes);
+    if (!state.streamOpen || state.backend->advanceTo == nullptr) return false;
+    return state.backend->advanceTo(state.backend->positionHeard() + bytes);
 }
 
-bool audioAdvanceTo(uint32_t position) {
-    if (!state.initialised || state.active != AudioBackend::stepped) return false;
-    return steppedAdvanceTo(position);
+void audioClose() {
+    if (state.streamOpen) {
+        state.backend->detach();
+        closeDecoder(&state.decoder);
+        state.streamOpen = false;
+        state.playing = false;
+    }
+    if (state.backend != nullptr) state.backend->close();
+    state.backend = nullptr;
 }
 
-uint32_t audioMeasureLength(const void* data, uint32_t length) {
-    if (data == nullptr || length == 0) return audioInvalid;
+uint32_t audioMeasureLength(const void* mp3, uint32_t bytes) {
+    if (mp3 == nullptr || bytes == 0) return audioInvalid;
     PcmDecoder decoder{};
-    int32_t error = audioErrorNone;
-    if (!openDecoder(&decoder, static_cast<const uint8_t*>(data), length, &error)) return audioInvalid;
+    AudioError error = audioErrorNone;
+    if (!openDecoder(&decoder, static_cast<const uint8_t*>(mp3), bytes, &error)) return audioInvalid;
     // openDecoder refuses a length beyond the 32-bit positions.
-    const uint32_t bytes = static_cast<uint32_t>(decoder.length);
+    const uint32_t length = static_cast<uint32_t>(decoder.length);
     closeDecoder(&decoder);
-    return bytes;
-}
-
-void audioStreamFree(AudioStream stream) {
-    if (!live(stream)) return;
-    state.ops->detach();
-    closeDecoder(&state.decoder);
-    state.stream = 0;
-    state.playing = false;
-    succeed();
-}
-
-void audioFree() {
-    if (state.stream != 0) audioStreamFree(state.stream);
-    if (state.initialised) state.ops->close();
-    const AudioStream nextHandle = state.nextHandle;
-    state = AudioState{};
-    state.nextHandle = nextHandle;
+    return length;
 }

@@ -1,140 +1,139 @@
-// Our audio library: plays one MP3 held in memory and tells the show where the music is.
+// Our audio library: plays the show's music, one MP3 held in memory, and tells the show where the
+// music is being heard. The library decodes (libmpg123, the same samples on every machine); a back
+// end hears the music and keeps its clock. Each back end is one table of operations, chosen by the
+// host before audioOpen:
 //
-// One call per thing the show asks of its audio library, each with the same meaning:
+//   sdlAudio()        the sound card through SDL2 (library ombix_audio_sdl, not in the browser)
+//   webAudio()        the page's Web Audio context (library ombix_audio_web, browser build only)
+//   wallClockAudio()  silent; the position follows the monotonic clock (or a source the host gives)
+//   steppedAudio()    silent and exact, for capture and tests: no device, no threads; the position
+//                     moves only by audioAdvance (and seeks), reproducible to the bit
 //
-//   audioGetVersion           the version word; audioVersion (0x80000) is the one the show accepts
-//   audioInit                 open output on the default device (-1) at 44,100 Hz
-//   audioStart                start output
-//   audioStreamCreateMemory   a stream over MP3 bytes in memory; 0 and an error code on failure
-//   audioErrorGetCode         the code of the last call that failed
-//   audioStreamGetLength      the length in bytes of decoded sound
-//   audioStreamPlay           play from the stream's position (its start, for a new stream)
-//   audioChannelGetData       the sound now playing, 960 bytes for the show's sample window
-//   audioChannelGetPosition   the play position in bytes
-//   audioChannelSetPosition   seek to a byte position
+// The music is 16-bit stereo at 44,100 sample frames a second (timing.h): every position and
+// length counts bytes of that sound, always whole sample frames. The position never decreases except
+// by a seek, which the very next position read already shows; from the end on it stays at the length
+// and the sound is silence. Before the music plays the position is 0 and the sound silence.
 //
-// Sound is 16-bit signed stereo at 44,100 sample frames per second, four bytes per sample frame:
-// 176,400 bytes a second. Every position and length counts bytes of that sound, always a
-// multiple of four. The play position never decreases except by a seek, which takes effect for the
-// very next position read; from the end on, it stays equal to the length and the data is silence.
-// Before audioStreamPlay the position is 0 and the data silence.
+// Life: audioSetBackend, audioOpen (output), audioStart, audioOpenStream, audioPlayFrom; once a
+// frame audioSampleWindow and audioPositionHeard; audioSeek when the show jumps; audioClose at the
+// end. Without a stream the reads of length and position give audioInvalid and the window is left
+// as it is. Call everything from one thread; a back end with a thread of its own (the sound card)
+// is only polled.
 //
-// Where the clock comes from is chosen before audioInit (audioSelectBackend):
-//   automatic  what the show uses: the sound card, else the wall clock. The wall clock is also
-//              taken when SDL's audio driver is "dummy" or "disk" (they do not keep real time);
-//              either fallback says so in one line on standard error. A missing or failing sound
-//              card never stops the show.
-//   device     the sound card through SDL2 audio only; audioInit fails when it does not open.
-//   wallClock  silent; the position follows the monotonic clock from audioStreamPlay on.
-//   stepped    silent and exact, for capture and tests: no device, no threads; the position moves
-//              only by audioAdvance / audioAdvanceTo (and seeks), so positions and data are
-//              reproducible to the bit.
-// audioUseFake selects the stepped clock with faults for testing the show's start-up: another
-// version word, a failing audioInit, a failing stream creation with a given code.
-//
-// The decoded sound is never held whole: the stream keeps a scanned frame index, its MP3 bytes
-// (not copied: the caller keeps them alive and unchanged until audioFree) and a few frames of
-// decoded sound per decoder. The device adds a second decoder for its own thread.
-//
-// Threads: call everything from one thread. With the device, SDL runs the output on a thread of
-// its own; the calls here only poll it.
+// The decoded sound is never held whole: the stream keeps a scanned frame index, its MP3 bytes (not
+// copied: the caller keeps them alive and unchanged until audioClose) and a few frames of decoded
+// sound per decoder. The sound card adds a second decoder for its own thread.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-using AudioStream = uint32_t;  // 0: no stream
+#include "timing.h"
 
-constexpr uint32_t audioVersion = 0x80000;
-constexpr int32_t audioDefaultDevice = -1;
-constexpr uint32_t audioRate = 44100;
-constexpr uint32_t audioBytesPerFrame = 4;  // one sample frame: two 16-bit channels
-// Bytes of decoded sound per second of music: every clock and position in the tree counts in these.
-constexpr uint32_t audioBytesPerSecond = audioRate * audioBytesPerFrame;
-// Reads of length, position or data on a handle that is not a live stream return this.
+// Length and position without a stream.
 constexpr uint32_t audioInvalid = 0xFFFFFFFF;
-// Streams whose decoded sound would not fit the 32-bit positions are refused.
+// Music whose decoded sound would not fit the 32-bit positions is refused.
 constexpr uint64_t audioLengthLimit = 0xFFFFFFFCu;
 
-// Error codes, as audioErrorGetCode reports them.
+// What a failed audioOpenStream reports; the driver prints the number.
 enum AudioError : int32_t {
     audioErrorNone = 0,
-    audioErrorMemory = 1,          // out of memory
-    audioErrorNotInitialised = 2,  // audioInit has not succeeded
-    audioErrorAlreadyInitialised = 3,
-    audioErrorDevice = 4,          // no output could be opened (or the fake said so)
-    audioErrorParameter = 5,       // a device other than -1, a rate other than 44,100, no bytes
-    audioErrorFormat = 6,          // the bytes do not decode to 44,100 Hz MPEG audio
-    audioErrorHandle = 7,          // not a live stream
-    audioErrorBusy = 8,            // a stream exists already: one at a time
+    audioErrorMemory = 1,   // out of memory
+    audioErrorNotOpen = 2,  // output is not open
+    audioErrorDevice = 3,   // the back end could not take the music
+    audioErrorFormat = 4,   // no bytes, or bytes that do not decode to 44,100 Hz MPEG audio
+    audioErrorBusy = 5,     // the stream is open already
 };
 
-enum class AudioBackend { automatic, device, wallClock, stepped };
+struct PcmDecoder;
 
-struct AudioFake {
-    uint32_t version = audioVersion;  // what audioGetVersion reports
-    bool failInit = false;            // audioInit fails with audioErrorDevice
-    int32_t streamError = 0;          // nonzero: audioStreamCreateMemory fails with this code
+// A back end: where the music is heard and where the position heard comes from.
+struct AudioBackend {
+    const char* name;
+    // The libraries this back end relies on, as found at run time: null when they offer what it
+    // needs, else the reason in one line. Null when there are none to check.
+    const char* (*checkLibraries)();
+    // Opens output; false with a one-line reason when it cannot. realTimeOnly refuses an output
+    // that does not keep real time (SDL's dummy and disk drivers), which a fallback then replaces.
+    bool (*open)(bool realTimeOnly, std::string* why);
+    void (*close)();
+    // Output runs from here on: a playing stream is heard and its position moves.
+    void (*start)();
+    // The stream was opened over `decoder` (the library's own; a back end with a thread of its own
+    // opens a decoder like it), or is closed.
+    bool (*attach)(const PcmDecoder& decoder, AudioError* error);
+    void (*detach)();
+    // The stream plays from where it stands (0, or where a seek took it).
+    void (*play)();
+    // The position of the sound being heard now: a whole number of sample frames, 0 to the length.
+    uint64_t (*positionHeard)();
+    void (*seek)(uint64_t position);
+    // A clock the host moves (the stepped one): on to `position`, never back; false when it does not
+    // move (output not started, nothing playing, or `position` behind it). Null for a clock that runs.
+    bool (*advanceTo)(uint64_t position);
 };
 
-// Choosing the clock: before audioInit, or after audioFree (ignored in between). Both default to
-// automatic, no fake.
-void audioSelectBackend(AudioBackend backend);
-void audioUseFake(const AudioFake& fake);
-// The clock in use since audioInit (automatic until then).
-AudioBackend audioActiveBackend();
+const AudioBackend& wallClockAudio();
+const AudioBackend& steppedAudio();
+const AudioBackend& sdlAudio();
+const AudioBackend& webAudio();
 
-uint32_t audioGetVersion();
+// When the chosen back end cannot be opened (or does not keep real time): fail, or play silently on
+// the wall clock, saying so in one line on standard error. A missing sound card never stops the show.
+enum class AudioFallback { none, wallClock };
 
-// device: audioDefaultDevice; rate: audioRate. flags and window have no meaning here and are
-// ignored. Returns false with an error code when output cannot be set up.
-bool audioInit(int32_t device, uint32_t rate, uint32_t flags, void* window);
+// The back end of the next audioOpen, and its fallback. Until a host chooses: the wall clock.
+void audioSetBackend(const AudioBackend& backend, AudioFallback fallback = AudioFallback::none);
+// The back end in use since audioOpen, else the one chosen.
+const AudioBackend& audioBackendInUse();
 
-// Starts output: a playing stream advances only once output runs. Never stopped again.
-bool audioStart();
+// Whether the libraries found at run time offer what the show relies on: libmpg123's generic
+// decoder (the same samples on every machine) and what the chosen back end checks. Null when they
+// do, else the reason in one line.
+const char* audioCheckLibraries();
 
-// A stream over data[offset, offset + length): only those bytes are ever read. flags are
-// ignored. The frames are scanned once for the exact length; nothing is decoded in advance.
-AudioStream audioStreamCreateMemory(const void* data, uint32_t offset, uint32_t length, uint32_t flags);
+// Opens output on the chosen back end (or its fallback); false when it cannot be had.
+bool audioOpen();
+// Starts output. Nothing plays until the stream does.
+void audioStart();
 
-int32_t audioErrorGetCode();
+// The stream over mp3[0, bytes): only those bytes are ever read. Its frames are scanned once for
+// the exact length; nothing is decoded in advance. audioErrorNone on success.
+AudioError audioOpenStream(const void* mp3, uint32_t bytes);
 
-uint32_t audioStreamGetLength(AudioStream stream);
+uint32_t audioLength();
 
-// Again while playing: nothing changes.
-bool audioStreamPlay(AudioStream stream);
+// Plays the stream from `position` (rounded down to a whole sample frame, held at the length).
+void audioPlayFrom(uint32_t position);
 
-// Writes bytes of the sound starting at the play position of this moment (silence before play
-// and past the end) and returns bytes.
-uint32_t audioChannelGetData(AudioStream stream, void* buffer, uint32_t bytes);
+// The position being heard now.
+uint32_t audioPositionHeard();
 
-uint32_t audioChannelGetPosition(AudioStream stream);
+// The sound being heard now: `samples` 16-bit samples, interleaved stereo.
+void audioSampleWindow(int16_t* window, int samples);
 
-// Rounds down to a whole sample frame, and to the length when beyond it.
-bool audioChannelSetPosition(AudioStream stream, uint32_t position);
+// Rounded down to a whole sample frame, held at the length.
+void audioSeek(uint32_t position);
+
+// The decoded sound at [position, position + bytes) whatever is being heard: sample-exact, the bytes
+// playback gives there, silence past the end. For the capture's audio track. Returns bytes, or
+// audioInvalid without a stream.
+uint32_t audioReadPcm(uint32_t position, void* buffer, uint32_t bytes);
+
+// The stepped clock: moves the position heard on by bytes (rounded down to whole sample frames,
+// held at the length). False, and nothing moves, on a back end whose clock runs by itself, before
+// output starts and the stream plays.
+bool audioAdvance(uint32_t bytes);
+
+// Closes the stream and output: back to the state before audioOpen, the back end still chosen.
+void audioClose();
 
 // Host calls, outside what the show itself uses.
 
-// The length audioStreamGetLength would report for a stream over these bytes, without any output
-// or stream: for checking a position before the show starts. audioInvalid when they do not decode.
-uint32_t audioMeasureLength(const void* data, uint32_t length);
+// The length the stream over these bytes would have, without any output or stream: for checking
+// a position before the show starts. audioInvalid when they do not decode.
+uint32_t audioMeasureLength(const void* mp3, uint32_t bytes);
 
 // The wall clock reads this source (microseconds that never go back) instead of the monotonic
 // clock: a test host runs the music on a virtual clock with it. Null brings the real clock back.
 void audioSetWallClockSource(uint64_t (*microseconds)());
-
-// The decoded sound at [position, position + bytes) whatever the play position: sample-exact and
-// the same bytes playback produces there, silence past the end. For writing the music as the
-// audio track of a capture. Returns bytes, or audioInvalid on a bad handle.
-uint32_t audioStreamReadPcm(AudioStream stream, uint32_t position, void* buffer, uint32_t bytes);
-
-// The stepped clock: move the play position of the playing stream on by bytes, or to position.
-// Rounded down to whole sample frames, held at the length. False, and nothing moves, when the
-// stepped clock is not in use, output was not started, nothing plays, or position lies behind
-// the clock (going back is what a seek is for).
-bool audioAdvance(uint32_t bytes);
-bool audioAdvanceTo(uint32_t position);
-
-void audioStreamFree(AudioStream stream);
-
-// Closes output and the stream and forgets the backend choice: back to the state before audioInit.
-void audioFree();

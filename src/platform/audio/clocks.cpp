@@ -5,7 +5,7 @@
 
 namespace {
 
-bool openSilent(std::string*, int32_t*) { return true; }
+bool openSilent(bool, std::string*) { return true; }
 
 uint64_t (*wallSource)() = nullptr;
 
@@ -34,11 +34,11 @@ void wallStart() {
     wall.since = wallNanoseconds();
 }
 
-bool wallAttach(const PcmDecoder* decoder, int32_t*) {
+bool wallAttach(const PcmDecoder& decoder, AudioError*) {
     const bool started = wall.started;
     wallReset();
     wall.started = started;
-    wall.length = decoder->length;
+    wall.length = decoder.length;
     return true;
 }
 
@@ -52,8 +52,8 @@ uint64_t wallPosition() {
     if (!wallRunning()) return wall.base;
     const int64_t elapsed = std::max<int64_t>(0, wallNanoseconds() - wall.since);
     // Whole sample frames elapsed; 64 bits hold over a day of them.
-    const uint64_t frames = static_cast<uint64_t>(elapsed) * sampleFramesPerSecond / 1000000000u;
-    return std::min(wall.length, wall.base + frames * bytesPerSampleFrame);
+    const uint64_t frames = static_cast<uint64_t>(elapsed) * musicSampleRate / 1000000000u;
+    return std::min(wall.length, wall.base + frames * musicBytesPerSampleFrame);
 }
 
 void wallPlay() {
@@ -79,8 +79,8 @@ SteppedClock stepped;
 void steppedClose() { stepped = SteppedClock{}; }
 void steppedStart() { stepped.started = true; }
 
-bool steppedAttach(const PcmDecoder* decoder, int32_t*) {
-    stepped.length = decoder->length;
+bool steppedAttach(const PcmDecoder& decoder, AudioError*) {
+    stepped.length = decoder.length;
     stepped.position = 0;
     stepped.playing = false;
     return true;
@@ -93,24 +93,48 @@ void steppedDetach() {
 }
 
 void steppedPlay() { stepped.playing = true; }
-uint64_t steppedPositionNow() { return stepped.position; }
+uint64_t steppedPosition() { return stepped.position; }
 void steppedSeek(uint64_t position) { stepped.position = position; }
-
-}  // namespace
-
-const AudioBackendOps wallClockOps = {openSilent, wallReset,   wallStart,    wallAttach,
-                                      wallDetach, wallPlay,    wallPosition, wallSeek};
-
-const AudioBackendOps steppedOps = {openSilent,    steppedClose, steppedStart,       steppedAttach,
-                                    steppedDetach, steppedPlay,  steppedPositionNow, steppedSeek};
 
 bool steppedAdvanceTo(uint64_t position) {
     if (!stepped.started || !stepped.playing || position < stepped.position) return false;
-    const uint64_t whole = position / bytesPerSampleFrame * bytesPerSampleFrame;
+    const uint64_t whole = position / musicBytesPerSampleFrame * musicBytesPerSampleFrame;
     stepped.position = std::min(stepped.length, std::max(stepped.position, whole));
     return true;
 }
 
-uint64_t steppedPosition() { return stepped.position; }
+const AudioBackend wallClockTable = {
+    .name = "wall clock",
+    .checkLibraries = nullptr,
+    .open = openSilent,
+    .close = wallReset,
+    .start = wallStart,
+    .attach = wallAttach,
+    .detach = wallDetach,
+    .play = wallPlay,
+    .positionHeard = wallPosition,
+    .seek = wallSeek,
+    .advanceTo = nullptr,
+};
+
+const AudioBackend steppedTable = {
+    .name = "stepped",
+    .checkLibraries = nullptr,
+    .open = openSilent,
+    .close = steppedClose,
+    .start = steppedStart,
+    .attach = steppedAttach,
+    .detach = steppedDetach,
+    .play = steppedPlay,
+    .positionHeard = steppedPosition,
+    .seek = steppedSeek,
+    .advanceTo = steppedAdvanceTo,
+};
+
+}  // namespace
+
+const AudioBackend& wallClockAudio() { return wallClockTable; }
+
+const AudioBackend& steppedAudio() { return steppedTable; }
 
 void audioSetWallClockSource(uint64_t (*microseconds)()) { wallSource = microseconds; }

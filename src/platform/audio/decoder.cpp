@@ -8,12 +8,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "audio.h"
-
 namespace {
 
-constexpr long outputRate = audioRate;
-constexpr uint64_t bytesPerFrame = audioBytesPerFrame;
+constexpr long outputRate = musicSampleRate;
+constexpr uint64_t bytesPerFrame = musicBytesPerSampleFrame;
 
 constexpr uint64_t samplesPerMpegFrame = 1152;  // Layer III
 // One Layer III frame of decoded sound; the unit in which the decoder is asked for more.
@@ -55,28 +53,18 @@ off_t seekBytes(void* handle, off_t offset, int whence) {
     return static_cast<off_t>(target);
 }
 
-// libmpg123 would pick its synthesis routine by the CPU (AVX, SSE, ...), and the routines round
-// differently: about one sample in a thousand differs by one, enough to move a bar or the loudness
-// that steps the background clips. The generic routine is in every build of the library and gives
-// the same samples on every machine. It decodes the whole music in about half a second, 40% more
-// than the AVX routine: still under a thousandth of a core while the show plays.
-constexpr const char* pinnedDecoder = "generic";
-
-mpg123_handle* newHandle(MemoryReader* reader, int32_t* error) {
+void initLibrary() {
     static std::once_flag libraryReady;
     std::call_once(libraryReady, [] { mpg123_init(); });
+}
 
+// Every stream is decoded with the pinned routine: it decodes the whole music in about half a second,
+// 40% more than the AVX routine, still under a thousandth of a core while the show plays. The
+// start-up checks that the library has it (decoderCheckLibrary).
+mpg123_handle* newHandle(MemoryReader* reader, AudioError* error) {
+    initLibrary();
     int status = MPG123_OK;
     mpg123_handle* handle = mpg123_new(pinnedDecoder, &status);
-    if (handle == nullptr && status == MPG123_BAD_DECODER) {
-        // A build of the library without it still plays, with the routine it picks.
-        static std::once_flag noted;
-        std::call_once(noted, [] {
-            std::fprintf(stderr, "audio: libmpg123 has no %s decoder; the sound may differ slightly from other machines\n",
-                         pinnedDecoder);
-        });
-        handle = mpg123_new(nullptr, &status);
-    }
     if (handle == nullptr) {
         *error = audioErrorMemory;
         return nullptr;
@@ -109,7 +97,7 @@ void resetPcm(PcmDecoder* decoder, uint64_t position) {
     decoder->exhausted = false;
 }
 
-bool startDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t* error) {
+bool startDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, AudioError* error) {
     decoder->handle = nullptr;
     decoder->reader = MemoryReader{data, static_cast<int64_t>(size), 0};
     decoder->length = 0;
@@ -173,7 +161,18 @@ void decodeMore(PcmDecoder* decoder) {
 
 }  // namespace
 
-bool openDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t* error) {
+const char* decoderCheckLibrary(const char* decoderName) {
+    initLibrary();
+    for (const char** name = mpg123_supported_decoders(); name != nullptr && *name != nullptr; ++name) {
+        if (std::strcmp(*name, decoderName) == 0) return nullptr;
+    }
+    static char why[96];
+    std::snprintf(why, sizeof why, "libmpg123 has no %s decoder, which gives the same sound on every machine",
+                  decoderName);
+    return why;
+}
+
+bool openDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, AudioError* error) {
     if (!startDecoder(decoder, data, size, error)) return false;
     // Only sound at 44,100 Hz is played; libmpg123 would resample anything else only crudely.
     mpg123_frameinfo info{};
@@ -195,7 +194,7 @@ bool openDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t*
     return true;
 }
 
-bool openDecoderLike(PcmDecoder* decoder, const PcmDecoder* model, int32_t* error) {
+bool openDecoderLike(PcmDecoder* decoder, const PcmDecoder* model, AudioError* error) {
     if (!startDecoder(decoder, model->reader.data, static_cast<size_t>(model->reader.size), error)) return false;
     decoder->frameIndex = model->frameIndex;
     decoder->indexStep = model->indexStep;

@@ -9,7 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio.h"
+
 struct mpg123_handle_struct;
+
+// libmpg123 would pick its synthesis routine by the CPU (AVX, SSE, ...), and the routines round
+// differently: about one sample in a thousand differs by one, enough to move a bar or the loudness
+// that steps the background clips. The generic routine gives the same samples on every machine.
+constexpr const char* pinnedDecoder = "generic";
 
 // The bytes the decoder may read: never one past size.
 struct MemoryReader {
@@ -30,13 +37,17 @@ struct PcmDecoder {
     bool exhausted;            // the decoder has nothing more to give before length
 };
 
+// Whether libmpg123 as found at run time has the decoder every stream is opened with: null when it
+// has, else the reason in one line. decoderName is that decoder's, or another for a test.
+const char* decoderCheckLibrary(const char* decoderName = pinnedDecoder);
+
 // Opens data[0, size) and scans every frame once for the exact length. Returns false with an
 // audio error code when the bytes do not decode to 44,100 Hz sound or memory runs out.
-bool openDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, int32_t* error);
+bool openDecoder(PcmDecoder* decoder, const uint8_t* data, size_t size, AudioError* error);
 
 // Opens a second decoder over the same bytes, reusing the first one's frame index and length
 // instead of scanning again.
-bool openDecoderLike(PcmDecoder* decoder, const PcmDecoder* model, int32_t* error);
+bool openDecoderLike(PcmDecoder* decoder, const PcmDecoder* model, AudioError* error);
 
 void closeDecoder(PcmDecoder* decoder);
 

@@ -1,5 +1,5 @@
-// The sound card in a web page: Web Audio, in place of device.cpp in the browser build. The page owns
-// one audio context (a browser starts it only after a click, which the selector's buttons give).
+// The sound card in a web page: Web Audio. The page owns one audio context (a browser starts it only
+// after a click, which the selector's buttons give); this back end asks for it at the music's rate.
 // There is no thread of our own: every position read decodes what is missing of the next seconds of
 // sound with a decoder of our own and schedules it on the context in short buffers back to back, so
 // the show's frames (at least a few a second, also while the page is hidden) keep it fed.
@@ -15,17 +15,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "audio.h"
 #include "backends.h"
 
 namespace {
 
-constexpr double bytesPerSecond = static_cast<double>(sampleFramesPerSecond * bytesPerSampleFrame);
+constexpr double bytesPerSecond = musicBytesPerSecond;
 // Sound kept scheduled ahead of the output: enough to ride out a frame that takes long, or a hidden
 // page whose few frames a second a browser may hold back to one.
 constexpr double leadSeconds = 2.0;
 // One scheduled buffer: a tenth of a second.
-constexpr uint64_t chunkBytes = sampleFramesPerSecond / 10 * bytesPerSampleFrame;
+constexpr uint64_t chunkBytes = musicSampleRate / 10 * musicBytesPerSampleFrame;
 // After a start, a seek or an underrun, sound is scheduled this far from now: the context needs a
 // moment before a buffer's start time to play it whole.
 constexpr double startMargin = 0.05;
@@ -49,24 +48,25 @@ struct WebAudio {
 WebAudio audio;
 
 // clang-format off
-EM_JS(int, webAudioOpen, (), {
-    return Module.page && Module.page.audioContext() ? 1 : 0;
+// The page's context, made at the music's rate the first time it is asked for.
+EM_JS(int, webAudioOpen, (int sampleRate), {
+    Module.webAudioContext = Module.page && Module.page.audioContext(sampleRate);
+    return Module.webAudioContext ? 1 : 0;
 });
 
 EM_JS(int, webAudioRunning, (), {
-    const context = Module.page.audioContext();
-    return context && context.state === "running" ? 1 : 0;
+    return Module.webAudioContext.state === "running" ? 1 : 0;
 });
 
 // The context's time now, the clock buffers are scheduled on.
 EM_JS(double, webAudioNow, (), {
-    return Module.page.audioContext().currentTime;
+    return Module.webAudioContext.currentTime;
 });
 
 // The context time of the sound leaving the speakers now: the output timestamp carried forward to
 // this moment, or the context time less the output latency where there is no timestamp.
 EM_JS(double, webAudioHeard, (), {
-    const context = Module.page.audioContext();
+    const context = Module.webAudioContext;
     if (context.getOutputTimestamp) {
         const stamp = context.getOutputTimestamp();
         if (stamp.performanceTime > 0) {
@@ -78,9 +78,9 @@ EM_JS(double, webAudioHeard, (), {
 });
 
 // Plays frames of 16-bit stereo sound from pcm at context time `when`.
-EM_JS(void, webAudioSchedule, (const int16_t* pcm, int frames, double when), {
-    const context = Module.page.audioContext();
-    const buffer = context.createBuffer(2, frames, 44100);
+EM_JS(void, webAudioSchedule, (const int16_t* pcm, int frames, int sampleRate, double when), {
+    const context = Module.webAudioContext;
+    const buffer = context.createBuffer(2, frames, sampleRate);
     const left = buffer.getChannelData(0);
     const right = buffer.getChannelData(1);
     const samples = HEAP16.subarray(pcm >> 1, (pcm >> 1) + frames * 2);
@@ -122,13 +122,13 @@ void resetClock(uint64_t length) {
 
 // A context time on a whole sample frame, so that buffers scheduled from it meet exactly.
 double onSampleFrame(double seconds) {
-    const double rate = static_cast<double>(sampleFramesPerSecond);
+    const double rate = static_cast<double>(musicSampleRate);
     return std::ceil(seconds * rate) / rate;
 }
 
 double scheduledEndTime() {
-    const uint64_t frames = (audio.scheduledEnd - audio.anchorPosition) / bytesPerSampleFrame;
-    return audio.anchorTime + static_cast<double>(frames) / static_cast<double>(sampleFramesPerSecond);
+    const uint64_t frames = (audio.scheduledEnd - audio.anchorPosition) / musicBytesPerSampleFrame;
+    return audio.anchorTime + static_cast<double>(frames) / static_cast<double>(musicSampleRate);
 }
 
 // Keeps leadSeconds of sound scheduled. When the scheduled sound has run out (the first time, after
@@ -146,16 +146,16 @@ void schedule() {
         audio.chunk.resize(bytes);
         readPcm(&audio.decoder, audio.scheduledEnd, audio.chunk.data(), bytes);
         webAudioSchedule(reinterpret_cast<const int16_t*>(audio.chunk.data()),
-                         static_cast<int>(bytes / bytesPerSampleFrame), scheduledEndTime());
+                         static_cast<int>(bytes / musicBytesPerSampleFrame), static_cast<int>(musicSampleRate),
+                         scheduledEndTime());
         audio.scheduledEnd += bytes;
     }
 }
 
-bool webOpen(std::string* why, int32_t* error) {
+bool webOpen(bool realTimeOnly, std::string* why) {
     audio = WebAudio{};
-    if (webAudioOpen() != 0) return wallClockOps.open(why, error);
+    if (webAudioOpen(static_cast<int>(musicSampleRate)) != 0) return wallClockAudio().open(realTimeOnly, why);
     *why = "this browser has no Web Audio";
-    *error = audioErrorDevice;
     return false;
 }
 
@@ -163,22 +163,22 @@ void webClose() {
     resetClock(0);
     if (audio.hasDecoder) closeDecoder(&audio.decoder);
     audio = WebAudio{};
-    wallClockOps.close();
+    wallClockAudio().close();
 }
 
-void webStart() { wallClockOps.start(); }
+void webStart() { wallClockAudio().start(); }
 
-bool webAttach(const PcmDecoder* decoder, int32_t* error) {
-    audio.hasDecoder = openDecoderLike(&audio.decoder, decoder, error);
-    resetClock(decoder->length);
-    return audio.hasDecoder && wallClockOps.attach(decoder, error);
+bool webAttach(const PcmDecoder& decoder, AudioError* error) {
+    audio.hasDecoder = openDecoderLike(&audio.decoder, &decoder, error);
+    resetClock(decoder.length);
+    return audio.hasDecoder && wallClockAudio().attach(decoder, error);
 }
 
 void webDetach() {
     resetClock(0);
     if (audio.hasDecoder) closeDecoder(&audio.decoder);
     audio.hasDecoder = false;
-    wallClockOps.detach();
+    wallClockAudio().detach();
 }
 
 void webPlay() {
@@ -189,11 +189,11 @@ void webPlay() {
         std::fprintf(stderr, "audio: the browser has not started the sound; the music plays silently, timed by the "
                              "wall clock\n");
     }
-    wallClockOps.play();
+    wallClockAudio().play();
 }
 
 uint64_t webPosition() {
-    if (audio.silent) return wallClockOps.position();
+    if (audio.silent) return wallClockAudio().positionHeard();
     if (audio.playing && audio.hasDecoder) {
         schedule();
         const double heard = (webAudioHeard() - audio.anchorTime) * bytesPerSecond;
@@ -201,12 +201,12 @@ uint64_t webPosition() {
         const uint64_t bytes = static_cast<uint64_t>(std::min(position, static_cast<double>(audio.scheduledEnd)));
         audio.reported = std::min(audio.length, std::max(audio.reported, bytes));
     }
-    return audio.reported / bytesPerSampleFrame * bytesPerSampleFrame;
+    return audio.reported / musicBytesPerSampleFrame * musicBytesPerSampleFrame;
 }
 
 // The position jumps at once; the clock waits there until the new sound is heard.
 void webSeek(uint64_t position) {
-    wallClockOps.seek(position);
+    wallClockAudio().seek(position);
     webAudioStopAll();
     audio.anchored = false;
     audio.anchorPosition = position;
@@ -214,9 +214,20 @@ void webSeek(uint64_t position) {
     audio.reported = position;
 }
 
+const AudioBackend webTable = {
+    .name = "web",
+    .checkLibraries = nullptr,
+    .open = webOpen,
+    .close = webClose,
+    .start = webStart,
+    .attach = webAttach,
+    .detach = webDetach,
+    .play = webPlay,
+    .positionHeard = webPosition,
+    .seek = webSeek,
+    .advanceTo = nullptr,
+};
+
 }  // namespace
 
-const AudioBackendOps deviceOps = {webOpen, webClose, webStart, webAttach, webDetach, webPlay, webPosition, webSeek};
-
-// Every browser driver plays in real time.
-void deviceAcceptAnyDriver(bool) {}
+const AudioBackend& webAudio() { return webTable; }

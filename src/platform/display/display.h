@@ -1,33 +1,72 @@
 // The display the TrueColor layer shows the show on: a selector with two buttons, the show's screen
 // (a window that shows 32-bit frames, or the whole screen with a lockable surface in one mode), the
-// input as typed events, a microsecond clock with a sleep to a moment on it, a message box. Each implementation is one table of
-// operations; the layer is given one before it opens.
+// input as typed events, a microsecond clock with a sleep to a moment on it, a message box. Each
+// implementation is one table of operations; the layer is given one before it opens.
 //
-// Implementations: sdlDisplay() (real windows), headlessDisplay() (no window; every frame goes to a
-// sink, time is virtual, input is scripted) and the scripted fake of fakedisplay.h. None needs a
-// thread of its own: everything happens inside these calls, on the caller's thread.
+// Implementations: sdlDisplay() (real windows), webDisplay() (a web page), headlessDisplay() (no
+// window, virtual time) and the scripted fake of fakedisplay.h. None needs a thread of its own:
+// everything happens inside these calls, on the caller's thread.
 #pragma once
 
 #include <cstdint>
 
 enum class DisplayChoice { fullscreen, windowed };
 
-// Key codes of keyDown and keyUp: letters and digits are their upper-case characters, the rest the
-// values below. Each fits a byte, the index of the layer's key-down table.
+// Key codes of keyDown and keyUp: the codes of the classic desktop the show comes from, each a byte
+// (the index of the layer's key-down table). Every back end's key table is built from these names.
 constexpr int32_t keyBackspace = 8;
 constexpr int32_t keyTab = 9;
 constexpr int32_t keyReturn = 13;
 constexpr int32_t keyShift = 16;
 constexpr int32_t keyControl = 17;
 constexpr int32_t keyAlt = 18;
+constexpr int32_t keyPause = 19;
+constexpr int32_t keyCapsLock = 20;
 constexpr int32_t keyEscape = 27;
 constexpr int32_t keySpace = 32;
+constexpr int32_t keyPageUp = 33;
+constexpr int32_t keyPageDown = 34;
+constexpr int32_t keyEnd = 35;
+constexpr int32_t keyHome = 36;
 constexpr int32_t keyLeft = 37;
 constexpr int32_t keyUp = 38;
 constexpr int32_t keyRight = 39;
 constexpr int32_t keyDown = 40;
+constexpr int32_t keyPrintScreen = 44;
+constexpr int32_t keyInsert = 45;
+constexpr int32_t keyDelete = 46;
+constexpr int32_t key0 = '0';  // the digits 0 to 9 follow each other
+constexpr int32_t keyA = 'A';  // the letters A to Z follow each other
+constexpr int32_t keyLeftSystem = 91;
+constexpr int32_t keyRightSystem = 92;
+constexpr int32_t keyMenu = 93;
+constexpr int32_t keyNumpad0 = 96;  // the keypad's digits 0 to 9 follow each other
+constexpr int32_t keyNumpadMultiply = 106;
+constexpr int32_t keyNumpadAdd = 107;
+constexpr int32_t keyNumpadSubtract = 109;
+constexpr int32_t keyNumpadDecimal = 110;
+constexpr int32_t keyNumpadDivide = 111;
 constexpr int32_t keyF1 = 112;  // F1 to F12 follow each other
 constexpr int32_t keyF11 = keyF1 + 10;
+constexpr int32_t keyNumLock = 144;
+constexpr int32_t keyScrollLock = 145;
+constexpr int32_t keySemicolon = 186;
+constexpr int32_t keyEquals = 187;
+constexpr int32_t keyComma = 188;
+constexpr int32_t keyMinus = 189;
+constexpr int32_t keyPeriod = 190;
+constexpr int32_t keySlash = 191;
+constexpr int32_t keyBackquote = 192;
+constexpr int32_t keyLeftBracket = 219;
+constexpr int32_t keyBackslash = 220;
+constexpr int32_t keyRightBracket = 221;
+constexpr int32_t keyQuote = 222;
+
+// The control character a key types though it makes no text (Backspace, Tab, Return, Escape type
+// their own code), 0 for the others. With Alt held they type nothing: Alt+Enter is a command.
+constexpr int32_t controlCharacterOf(int32_t key) {
+    return key == keyBackspace || key == keyTab || key == keyReturn || key == keyEscape ? key : 0;
+}
 
 // Modifiers held with a key.
 constexpr uint32_t modifierShift = 1;
@@ -78,7 +117,7 @@ constexpr int maxScreenModes = 16;
 struct DisplayInfo {
     bool selectorTimesOut = true;  // false: the selector waits for a choice, however long it takes
     bool fullscreen = true;  // false: only the window path exists
-    ScreenMode modes[maxScreenModes] = {};  // the modes openScreen can give the whole screen in
+    ScreenMode modes[maxScreenModes] = {};  // of the modes asked about, those it can give the whole screen in
     int modeCount = 0;
 };
 
@@ -113,8 +152,9 @@ struct ScreenLock {
 struct Display {
     const char* name;
 
-    // Connects; null when the display can be used, else a one-line reason. `info` says what it can do.
-    const char* (*start)(DisplayInfo* info);
+    // Connects; null when the display can be used, else a one-line reason. `info` says what it can
+    // do, and in which of the `wanted` modes (the layer's mode table) it can give the whole screen.
+    const char* (*start)(const ScreenMode* wanted, int wantedCount, DisplayInfo* info);
     // Shows the selector: the caption, and the buttons "Fullscreen mode" and "Windowed mode", the one
     // given drawn as the default and holding the keyboard focus. A press comes back as a choice
     // event, closing it as a close event; keys come as they are, for the layer to act on.
@@ -148,26 +188,15 @@ struct Display {
 
 // Real windows through SDL2. The selector is a small window with the two buttons; the window path
 // a resizable window whose picture keeps 4:3; fullscreen is the desktop, the surface shown at the
-// largest whole multiple that fits, centred in black. The modes are the classic sizes that fit the
-// desktop, at 16 and 32 bits.
+// largest whole multiple that fits, centred in black: every wanted mode that fits the desktop, at 16
+// and 32 bits.
 const Display& sdlDisplay();
 
-// No window at all. The selector is answered at once with "Windowed mode"; every presented frame
-// goes to the sink; pauses only move a virtual clock; there is no fullscreen and no vsync.
+// No window at all. The selector is answered at once with "Windowed mode"; frames are shown to
+// nobody (a stepped run, steppedrun.h, hands them to its host); pauses only move a virtual clock;
+// there is no fullscreen, no vsync and no input.
 const Display& headlessDisplay();
-
-// Called for each frame the window shows: its pixels (0x00RRGGBB, rows width pixels apart), and
-// how many frames came before it.
-using HeadlessFrameSink = void (*)(const uint32_t* pixels, int width, int height, uint64_t frameNumber,
-                                   void* context);
-void headlessSetFrameSink(HeadlessFrameSink sink, void* context);
-// Once `frameNumber` frames have been shown, the next event taken is the character (the key press
-// itself is not reported), or the user's close of the window. Several for the same frame come in
-// the order they were queued.
-void headlessQueueKey(int character, uint64_t frameNumber);
-void headlessQueueClose(uint64_t frameNumber);
-uint64_t headlessFrameCount();
-// Forgets the selector, the screen, queued input, the sink and the clock.
+// Forgets the selector and the clock.
 void headlessReset();
 
 // The display in a web page (only in the browser build): the page's two buttons are the selector,
@@ -175,5 +204,3 @@ void headlessReset();
 // a canvas, drawn at the browser's animation frames while presents wait for the refresh; captions
 // go to the page title. There is no fullscreen mode: the page itself takes the whole screen.
 const Display& webDisplay();
-// Called for each frame the canvas is about to show, as the headless display's sink is.
-void webSetFrameSink(HeadlessFrameSink sink, void* context);

@@ -10,13 +10,18 @@ namespace {
 
 FakeDisplay& fake = fakeDisplay;
 
-const char* start(DisplayInfo* info) {
+// Of the wanted modes, those the script offers.
+const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) {
     *info = DisplayInfo{};
     if (fake.startFailure != nullptr) return fake.startFailure;
     info->selectorTimesOut = !fake.selectorWaits;
     info->fullscreen = !fake.noFullscreen;
-    for (const ScreenMode& m : fake.modes) {
-        if (info->modeCount < maxScreenModes) info->modes[info->modeCount++] = m;
+    for (int i = 0; i < wantedCount && info->modeCount < maxScreenModes; ++i) {
+        const ScreenMode& w = wanted[i];
+        const bool offered = std::any_of(fake.modes.begin(), fake.modes.end(), [&](const ScreenMode& m) {
+            return m.width == w.width && m.height == w.height && m.bitsPerPixel == w.bitsPerPixel;
+        });
+        if (offered) info->modes[info->modeCount++] = w;
     }
     return nullptr;
 }

@@ -20,9 +20,6 @@ constexpr const char* windowClass = "ombix";
 constexpr const char* fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int fontSize = 12;
 
-// The classic sizes fullscreen offers, each at 16 and 32 bits, when they fit the desktop.
-constexpr int modeSizes[][2] = {{320, 200}, {320, 240}, {512, 384}, {640, 480}, {800, 600}, {1024, 768}};
-
 // The selector: two buttons side by side filling its client area.
 constexpr int buttonWidth = 300;
 constexpr int buttonHeight = 20;
@@ -199,16 +196,18 @@ void shutdown() {
     SDL_Quit();
 }
 
-void listModes(DisplayInfo* info) {
+// With no mode switched, fullscreen can be had in every wanted mode that fits the desktop, at 16 and
+// 32 bits (the surface's texture converts).
+void listModes(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) {
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
         info->fullscreen = false;
         return;
     }
-    for (const auto& size : modeSizes) {
-        if (size[0] > desktop.w || size[1] > desktop.h) continue;
-        for (int32_t bits : {16, 32}) {
-            if (info->modeCount < maxScreenModes) info->modes[info->modeCount++] = {size[0], size[1], bits};
+    for (int i = 0; i < wantedCount && info->modeCount < maxScreenModes; ++i) {
+        const ScreenMode& m = wanted[i];
+        if (m.width <= desktop.w && m.height <= desktop.h && (m.bitsPerPixel == 16 || m.bitsPerPixel == 32)) {
+            info->modes[info->modeCount++] = m;
         }
     }
 }
@@ -245,7 +244,7 @@ bool pickVideoDrivers(std::string* servers) {
     return true;
 }
 
-const char* start(DisplayInfo* info) {
+const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) {
     *info = DisplayInfo{};
     if (!sdl.started) {
         // SDL would turn SIGINT and SIGTERM into a quit event that the show never reads; the default
@@ -275,7 +274,7 @@ const char* start(DisplayInfo* info) {
         std::atexit(shutdown);
         sdl.started = true;
     }
-    listModes(info);
+    listModes(wanted, wantedCount, info);
     return nullptr;
 }
 
@@ -416,60 +415,51 @@ void presentFrame(const uint32_t* pixels, int32_t width, int32_t height) {
     paint();
 }
 
+// SDL's keys with their codes; the letters, digits, F-keys and the keypad's digits go by range.
+struct KeyName {
+    SDL_Keycode sym;
+    int32_t key;
+};
+
+constexpr KeyName keyNames[] = {
+    {SDLK_BACKSPACE, keyBackspace},     {SDLK_TAB, keyTab},
+    {SDLK_RETURN, keyReturn},           {SDLK_KP_ENTER, keyReturn},
+    {SDLK_LSHIFT, keyShift},            {SDLK_RSHIFT, keyShift},
+    {SDLK_LCTRL, keyControl},           {SDLK_RCTRL, keyControl},
+    {SDLK_LALT, keyAlt},                {SDLK_RALT, keyAlt},
+    {SDLK_PAUSE, keyPause},             {SDLK_CAPSLOCK, keyCapsLock},
+    {SDLK_ESCAPE, keyEscape},           {SDLK_SPACE, keySpace},
+    {SDLK_PAGEUP, keyPageUp},           {SDLK_PAGEDOWN, keyPageDown},
+    {SDLK_END, keyEnd},                 {SDLK_HOME, keyHome},
+    {SDLK_LEFT, keyLeft},               {SDLK_UP, keyUp},
+    {SDLK_RIGHT, keyRight},             {SDLK_DOWN, keyDown},
+    {SDLK_PRINTSCREEN, keyPrintScreen}, {SDLK_INSERT, keyInsert},
+    {SDLK_DELETE, keyDelete},           {SDLK_LGUI, keyLeftSystem},
+    {SDLK_RGUI, keyRightSystem},        {SDLK_APPLICATION, keyMenu},
+    {SDLK_KP_0, keyNumpad0},            {SDLK_KP_MULTIPLY, keyNumpadMultiply},
+    {SDLK_KP_PLUS, keyNumpadAdd},       {SDLK_KP_MINUS, keyNumpadSubtract},
+    {SDLK_KP_PERIOD, keyNumpadDecimal}, {SDLK_KP_DIVIDE, keyNumpadDivide},
+    {SDLK_NUMLOCKCLEAR, keyNumLock},    {SDLK_SCROLLLOCK, keyScrollLock},
+    {SDLK_SEMICOLON, keySemicolon},     {SDLK_EQUALS, keyEquals},
+    {SDLK_COMMA, keyComma},             {SDLK_MINUS, keyMinus},
+    {SDLK_PERIOD, keyPeriod},           {SDLK_SLASH, keySlash},
+    {SDLK_BACKQUOTE, keyBackquote},     {SDLK_LEFTBRACKET, keyLeftBracket},
+    {SDLK_BACKSLASH, keyBackslash},     {SDLK_RIGHTBRACKET, keyRightBracket},
+    {SDLK_QUOTE, keyQuote},
+};
+
 int32_t keyCode(const SDL_Keysym& key) {
     const SDL_Keycode sym = key.sym;
-    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<int32_t>('A' + (sym - SDLK_a));
-    if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<int32_t>('0' + (sym - SDLK_0));
-    if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<int32_t>(keyF1 + (sym - SDLK_F1));
+    if (sym >= SDLK_a && sym <= SDLK_z) return keyA + (sym - SDLK_a);
+    if (sym >= SDLK_0 && sym <= SDLK_9) return key0 + (sym - SDLK_0);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return keyF1 + (sym - SDLK_F1);
     if (key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_9) {
-        return static_cast<int32_t>(97 + (key.scancode - SDL_SCANCODE_KP_1));
+        return keyNumpad0 + 1 + (key.scancode - SDL_SCANCODE_KP_1);
     }
-    switch (sym) {
-        case SDLK_BACKSPACE: return keyBackspace;
-        case SDLK_TAB: return keyTab;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return keyReturn;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return keyShift;
-        case SDLK_LCTRL: case SDLK_RCTRL: return keyControl;
-        case SDLK_LALT: case SDLK_RALT: return keyAlt;
-        case SDLK_PAUSE: return 19;
-        case SDLK_CAPSLOCK: return 20;
-        case SDLK_ESCAPE: return keyEscape;
-        case SDLK_SPACE: return keySpace;
-        case SDLK_PAGEUP: return 33;
-        case SDLK_PAGEDOWN: return 34;
-        case SDLK_END: return 35;
-        case SDLK_HOME: return 36;
-        case SDLK_LEFT: return keyLeft;
-        case SDLK_UP: return keyUp;
-        case SDLK_RIGHT: return keyRight;
-        case SDLK_DOWN: return keyDown;
-        case SDLK_PRINTSCREEN: return 44;
-        case SDLK_INSERT: return 45;
-        case SDLK_DELETE: return 46;
-        case SDLK_LGUI: return 91;
-        case SDLK_RGUI: return 92;
-        case SDLK_APPLICATION: return 93;
-        case SDLK_KP_0: return 96;
-        case SDLK_KP_MULTIPLY: return 106;
-        case SDLK_KP_PLUS: return 107;
-        case SDLK_KP_MINUS: return 109;
-        case SDLK_KP_PERIOD: return 110;
-        case SDLK_KP_DIVIDE: return 111;
-        case SDLK_NUMLOCKCLEAR: return 144;
-        case SDLK_SCROLLLOCK: return 145;
-        case SDLK_SEMICOLON: return 186;
-        case SDLK_EQUALS: return 187;
-        case SDLK_COMMA: return 188;
-        case SDLK_MINUS: return 189;
-        case SDLK_PERIOD: return 190;
-        case SDLK_SLASH: return 191;
-        case SDLK_BACKQUOTE: return 192;
-        case SDLK_LEFTBRACKET: return 219;
-        case SDLK_BACKSLASH: return 220;
-        case SDLK_RIGHTBRACKET: return 221;
-        case SDLK_QUOTE: return 222;
-        default: return 0;
+    for (const KeyName& name : keyNames) {
+        if (name.sym == sym) return name.key;
     }
+    return 0;
 }
 
 uint32_t modifiersOf(uint16_t mod) {
@@ -576,11 +566,8 @@ void translate(const SDL_Event& e) {
             k.modifiers = modifiersOf(e.key.keysym.mod);
             k.repeat = e.key.repeat != 0;
             sdl.pending.push_back(k);
-            // The keys that type a control character but make no text; with Alt held they are
-            // commands (Alt+Enter), not typing.
-            if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_ALT) == 0 &&
-                (key == keyBackspace || key == keyTab || key == keyReturn || key == keyEscape)) {
-                queueCharacter(key);
+            if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_ALT) == 0 && controlCharacterOf(key) != 0) {
+                queueCharacter(controlCharacterOf(key));
             }
             return;
         }

@@ -1,6 +1,7 @@
 // The display in a web page. The page (web/page.js) owns the elements: the selector is its two
 // buttons, the show's screen a 640x480 canvas scaled to the page, captions go to the page title. The
-// page queues the user's input as typed events; this side takes them one at a time.
+// page queues the user's input as typed events; this side takes them one at a time. What each side
+// calls and the numbers they share are the page contract (webpage.h), handed to the page at the start.
 //
 // The show runs as one unchanged loop on the browser's only thread: presenting a frame and sleeping
 // give the browser its turn (Asyncify unwinds and rewinds the loop around the wait). A frame is
@@ -11,50 +12,23 @@
 #include <vector>
 
 #include "display.h"
+#include "webpage.h"
 
 namespace {
-
-// The fields of one queued event as the page writes them, in this order.
-enum EventField {
-    fieldType,
-    fieldCharacter,
-    fieldKey,
-    fieldModifiers,
-    fieldRepeat,
-    fieldX,
-    fieldY,
-    fieldClientWidth,
-    fieldClientHeight,
-    fieldButtons,
-    fieldWindowed,
-    fieldCount,
-};
-
-// The page's codes for the event types.
-enum PageEvent {
-    pageCharacter = 1,
-    pageKeyDown,
-    pageKeyUp,
-    pageMouse,
-    pageChoice,
-    pageHidden,
-    pageShown,
-};
 
 struct WebState {
     bool screenOpen = false;
     bool waitForRefresh = false;
     std::vector<uint8_t> rgba;  // the frame as the canvas takes it: R, G, B, A bytes
-    HeadlessFrameSink sink = nullptr;
-    void* sinkContext = nullptr;
-    uint64_t frameCount = 0;
 };
 
 WebState web;
 
 // clang-format off
-EM_JS(int, webStart, (), {
-    return Module.page && Module.page.canvas() ? 1 : 0;
+EM_JS(int, webStart, (const char* contract), {
+    if (!Module.page) return 0;
+    Module.page.useContract(JSON.parse(UTF8ToString(contract)));
+    return Module.page.canvas() ? 1 : 0;
 });
 
 EM_JS(void, webOpenSelector, (const char* caption, int windowedDefault), {
@@ -88,12 +62,10 @@ EM_ASYNC_JS(void, webSleep, (double milliseconds), {
     await Module.page.sleep(milliseconds);
 });
 
-EM_JS(int, webTakeEvent, (int32_t* fields), {
-    const e = Module.page.takeEvent();
-    if (!e) return 0;
-    const values = [e.type, e.character || 0, e.key || 0, e.modifiers || 0, e.repeat ? 1 : 0, e.x || 0, e.y || 0,
-                    e.clientWidth || 0, e.clientHeight || 0, e.buttons || 0, e.windowed ? 1 : 0];
-    for (let i = 0; i < values.length; ++i) HEAP32[(fields >> 2) + i] = values[i];
+EM_JS(int, webTakeEvent, (int32_t* fields, int count), {
+    const values = Module.page.takeEvent();
+    if (!values) return 0;
+    for (let i = 0; i < count; ++i) HEAP32[(fields >> 2) + i] = values[i] | 0;
     return 1;
 });
 
@@ -106,14 +78,14 @@ EM_JS(void, webClose, (), {
 });
 // clang-format on
 
-const char* start(DisplayInfo* info) {
+const char* start(const ScreenMode*, int, DisplayInfo* info) {
     *info = DisplayInfo{};
     // The page's own click on a button is the gesture a browser wants before it plays sound.
     info->selectorTimesOut = false;
     // The page goes fullscreen by itself (a browser allows it only inside the user's gesture); the
     // picture is the window path's either way.
     info->fullscreen = false;
-    return webStart() != 0 ? nullptr : "the page has no canvas for the show";
+    return webStart(pageContract().c_str()) != 0 ? nullptr : "the page has no canvas for the show";
 }
 
 void openSelector(const char* caption, DisplayChoice defaultChoice) {
@@ -148,8 +120,6 @@ void presentFrame(const uint32_t* pixels, int32_t width, int32_t height) {
         out[2] = static_cast<uint8_t>(p);
         out[3] = 255;
     }
-    if (web.sink != nullptr) web.sink(pixels, width, height, web.frameCount, web.sinkContext);
-    ++web.frameCount;
     webShowFrame(web.rgba.data(), width, height, web.waitForRefresh ? 1 : 0);
 }
 
@@ -159,35 +129,36 @@ int32_t setVsync(bool on) {
 }
 
 bool pollEvent(DisplayEvent* event) {
-    int32_t f[fieldCount] = {};
-    if (webTakeEvent(f) == 0) return false;
+    int32_t f[pageFieldCount] = {};
+    if (webTakeEvent(f, pageFieldCount) == 0) return false;
+    const PageEventType type = static_cast<PageEventType>(f[pageFieldType]);
     DisplayEvent e;
-    switch (f[fieldType]) {
-        case pageCharacter:
+    switch (type) {
+        case PageEventType::character:
             e.type = DisplayEventType::character;
-            e.character = f[fieldCharacter] & 0xFF;
+            e.character = f[pageFieldCharacter] & 0xFF;
             break;
-        case pageKeyDown:
-        case pageKeyUp:
-            e.type = f[fieldType] == pageKeyDown ? DisplayEventType::keyDown : DisplayEventType::keyUp;
-            e.key = f[fieldKey];
-            e.modifiers = static_cast<uint32_t>(f[fieldModifiers]);
-            e.repeat = f[fieldRepeat] != 0;
+        case PageEventType::keyDown:
+        case PageEventType::keyUp:
+            e.type = type == PageEventType::keyDown ? DisplayEventType::keyDown : DisplayEventType::keyUp;
+            e.key = f[pageFieldKey];
+            e.modifiers = static_cast<uint32_t>(f[pageFieldModifiers]);
+            e.repeat = f[pageFieldRepeat] != 0;
             break;
-        case pageMouse:
+        case PageEventType::mouse:
             e.type = DisplayEventType::mouse;
-            e.x = f[fieldX];
-            e.y = f[fieldY];
-            e.clientWidth = f[fieldClientWidth];
-            e.clientHeight = f[fieldClientHeight];
-            e.buttons = f[fieldButtons];
+            e.x = f[pageFieldX];
+            e.y = f[pageFieldY];
+            e.clientWidth = f[pageFieldClientWidth];
+            e.clientHeight = f[pageFieldClientHeight];
+            e.buttons = f[pageFieldButtons];
             break;
-        case pageChoice:
+        case PageEventType::choice:
             e.type = DisplayEventType::choice;
-            e.choice = f[fieldWindowed] != 0 ? DisplayChoice::windowed : DisplayChoice::fullscreen;
+            e.choice = f[pageFieldWindowed] != 0 ? DisplayChoice::windowed : DisplayChoice::fullscreen;
             break;
-        case pageHidden: e.type = DisplayEventType::hidden; break;
-        case pageShown: e.type = DisplayEventType::shown; break;
+        case PageEventType::hidden: e.type = DisplayEventType::hidden; break;
+        case PageEventType::shown: e.type = DisplayEventType::shown; break;
         default: return false;
     }
     *event = e;
@@ -229,8 +200,3 @@ const Display webTable = {
 }  // namespace
 
 const Display& webDisplay() { return webTable; }
-
-void webSetFrameSink(HeadlessFrameSink sink, void* context) {
-    web.sink = sink;
-    web.sinkContext = context;
-}

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "audio.h"
 #include "backends.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 constexpr int callbackFrames = 1024;
 // A callback's note further than this from the running clock is taken as it is (a seek, a stall);
 // nearer ones pull the clock an eighth of the way, which smooths the callbacks' jitter.
-constexpr double snapBytes = 0.05 * audioBytesPerSecond;
+constexpr double snapBytes = 0.05 * musicBytesPerSecond;
 constexpr double pullShare = 1.0 / 8.0;
 
 struct DeviceClock {
@@ -45,11 +45,8 @@ struct Device {
 };
 
 Device device;
-bool acceptAnyDriver = false;
 
-double nanosecondsToBytes(int64_t ns) {
-    return static_cast<double>(ns) * 1e-9 * static_cast<double>(sampleFramesPerSecond * bytesPerSampleFrame);
-}
+double nanosecondsToBytes(int64_t ns) { return static_cast<double>(ns) * 1e-9 * static_cast<double>(musicBytesPerSecond); }
 
 void resetClock(uint64_t length) {
     DeviceClock& c = device.clock;
@@ -129,7 +126,7 @@ void restoreAlsa(const AlsaQuiet& quiet) {
     if (quiet.library != nullptr) dlclose(quiet.library);
 }
 
-bool openOnSdl(std::string* why) {
+bool openOnSdl(bool realTimeOnly, std::string* why) {
     // Keep SIGINT and SIGTERM ending the program (see the display's start).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -139,12 +136,12 @@ bool openOnSdl(std::string* why) {
     device.subsystemUp = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     const std::string name = driver != nullptr ? driver : "";
-    if (!acceptAnyDriver && (name == "dummy" || name == "disk")) {
+    if (realTimeOnly && (name == "dummy" || name == "disk")) {
         *why = "SDL's \"" + name + "\" audio driver does not play in real time";
         return false;
     }
     SDL_AudioSpec want{};
-    want.freq = static_cast<int>(sampleFramesPerSecond);
+    want.freq = static_cast<int>(musicSampleRate);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = callbackFrames;
@@ -159,7 +156,7 @@ bool openOnSdl(std::string* why) {
     }
     // SDL keeps two buffers in the device and calls back as soon as one has room: the sound heard
     // then lies two buffers behind the one being filled.
-    device.latencyBytes = 2.0 * static_cast<double>(have.samples) * static_cast<double>(bytesPerSampleFrame);
+    device.latencyBytes = 2.0 * static_cast<double>(have.samples) * static_cast<double>(musicBytesPerSampleFrame);
     return true;
 }
 
@@ -173,26 +170,23 @@ void deviceClose() {
     resetClock(0);
 }
 
-bool deviceOpen(std::string* why, int32_t* error) {
+bool deviceOpen(bool realTimeOnly, std::string* why) {
     resetClock(0);
     const AlsaQuiet quiet = quietAlsa();
-    const bool opened = openOnSdl(why);
+    const bool opened = openOnSdl(realTimeOnly, why);
     restoreAlsa(quiet);
-    if (!opened) {
-        deviceClose();
-        *error = audioErrorDevice;
-    }
+    if (!opened) deviceClose();
     return opened;
 }
 
 void deviceStart() { SDL_PauseAudioDevice(device.id, 0); }
 
-bool deviceAttach(const PcmDecoder* decoder, int32_t* error) {
+bool deviceAttach(const PcmDecoder& decoder, AudioError* error) {
     SDL_LockAudioDevice(device.id);
-    device.hasDecoder = openDecoderLike(&device.decoder, decoder, error);
+    device.hasDecoder = openDecoderLike(&device.decoder, &decoder, error);
     {
         std::lock_guard<std::mutex> hold(device.clock.lock);
-        resetClock(decoder->length);
+        resetClock(decoder.length);
     }
     SDL_UnlockAudioDevice(device.id);
     return device.hasDecoder;
@@ -223,7 +217,7 @@ uint64_t devicePosition() {
         c.reported = std::min(static_cast<double>(c.length), std::max(c.reported, running));
     }
     const uint64_t bytes = static_cast<uint64_t>(c.reported);
-    return bytes / bytesPerSampleFrame * bytesPerSampleFrame;
+    return bytes / musicBytesPerSampleFrame * musicBytesPerSampleFrame;
 }
 
 // The position jumps at once; the callback picks the seek up on its next call, and the clock
@@ -237,9 +231,36 @@ void deviceSeek(uint64_t position) {
     c.anchored = false;
 }
 
+// SDL keeps its interface from release to release, but an older one than the build's lacks what the
+// build relies on.
+const char* checkSdl() {
+    SDL_version built;
+    SDL_version found;
+    SDL_VERSION(&built);
+    SDL_GetVersion(&found);
+    if (SDL_VERSIONNUM(found.major, found.minor, found.patch) >= SDL_VERSIONNUM(built.major, built.minor, built.patch)) {
+        return nullptr;
+    }
+    static char why[96];
+    std::snprintf(why, sizeof why, "SDL %d.%d.%d is older than the %d.%d.%d the program was built with", found.major,
+                  found.minor, found.patch, built.major, built.minor, built.patch);
+    return why;
+}
+
+const AudioBackend sdlTable = {
+    .name = "sdl",
+    .checkLibraries = checkSdl,
+    .open = deviceOpen,
+    .close = deviceClose,
+    .start = deviceStart,
+    .attach = deviceAttach,
+    .detach = deviceDetach,
+    .play = devicePlay,
+    .positionHeard = devicePosition,
+    .seek = deviceSeek,
+    .advanceTo = nullptr,
+};
+
 }  // namespace
 
-const AudioBackendOps deviceOps = {deviceOpen,   deviceClose, deviceStart,    deviceAttach,
-                                   deviceDetach, devicePlay,  devicePosition, deviceSeek};
-
-void deviceAcceptAnyDriver(bool accept) { acceptAnyDriver = accept; }
+const AudioBackend& sdlAudio() { return sdlTable; }
