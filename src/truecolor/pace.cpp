@@ -79,9 +79,10 @@ uint64_t tcTimeToShow() {
     }
     if (s.vsyncRate <= 0 || s.hidden != 0 || s.shownAt == 0) return 0;
     // The last present returned at a refresh; the frame goes up at the first one still to come.
-    const uint64_t period = second / static_cast<uint64_t>(s.vsyncRate);
+    const uint64_t refreshRate = static_cast<uint64_t>(s.vsyncRate);
     const uint64_t since = now > s.shownAt ? now - s.shownAt : 0;
-    return period - since % period;
+    const uint64_t refreshes = since * refreshRate / second + 1;
+    return (refreshes * second + refreshRate - 1) / refreshRate - since;
 }
 
 void tcStartPacing() {
