@@ -77,8 +77,8 @@ bool connect(std::string* why) {
         }
         pa_threaded_mainloop_wait(monitor.loop);
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, musicSampleRate, 2};
-    monitor.stream = pa_stream_new(monitor.context, "ombix sync probe", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16NE, musicSampleRate, 2};
+    monitor.stream = pa_stream_new(monitor.context, "ombix sync probe", &format, nullptr);
     if (monitor.stream == nullptr) {
         *why = "the server refused a recording stream";
         return false;
@@ -88,7 +88,7 @@ bool connect(std::string* why) {
     // Small fragments: each carries its own time, so a few milliseconds each is plenty.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(5000, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(5000, &format));
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                       PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_record(monitor.stream, "@DEFAULT_MONITOR@", &attr, flags) != 0) {
