@@ -456,6 +456,9 @@
     try {
       module = await createOmbix({
         page: makeDisplay(run),
+        // Nobody can type into the console: standard input is at its end (the browser would ask in a
+        // prompt box otherwise).
+        stdin: () => null,
         print: (text) => printLine(text, false),
         printErr: (text) => printLine(text, true),
         instantiateWasm(imports, receive) {
