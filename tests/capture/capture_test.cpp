@@ -358,29 +358,6 @@ TEST(CaptureProgram, CtrlCLeavesAPlayableVideo) {
     EXPECT_EQ(sound.out, "aac\n");
 }
 
-// A disk that fills up: every file the capture writes stops growing at
-// `bytes`, and a write past that fails (EFBIG, like ENOSPC on a full disk, with SIGXFSZ ignored).
-// Set in this process for the run only; the capture inherits both.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        const rlimit limit{std::min(bytes, saved_.rlim_max), saved_.rlim_max};
-        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool set() const { return set_; }
-
-private:
-    rlimit saved_{};
-    bool set_ = false;
-    void (*handler_)(int) = SIG_DFL;
-};
-
 // A capture that runs out of disk keeps only complete files and says which: no intermediate, no
 // temporary, no cut-off picture or video is left behind.
 TEST(CaptureProgram, AFullDiskLeavesOnlyCompleteFilesAndSaysWhich) {

@@ -32,9 +32,7 @@ void printUsage(std::FILE* to) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         printUsage(stdout);
         return 0;
@@ -53,4 +51,11 @@ int main(int argc, char** argv) {
     }
     printUsage(stderr);
     return exitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-media", run(argc, argv));
 }
