@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "exitstatus.h"
 #include "assets.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST(I2aLoadFile, EveryCompleteRecordCounts) {
 }
 
 TEST(I2aLoadFileDeathTest, UnopenableFileEndsTheProgramWithStatusMinus3) {
-    EXPECT_EXIT(i2aLoadFile("/nonexistent/obj.i2a"), testing::ExitedWithCode(253),
+    EXPECT_EXIT(i2aLoadFile("/nonexistent/obj.i2a"), testing::ExitedWithCode(reportedStatus(-3)),
                 "^/nonexistent/obj.i2a: No such file or directory\n$");
 }
 
