@@ -18,7 +18,15 @@ function(ombix_add_test subsystem)
   set(target ${subsystem}_tests)
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(WIN32)
+    # Under wine every process start costs seconds: one test runs the whole program.
+    add_test(NAME ${subsystem}.AllCases COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${subsystem}.AllCases PROPERTIES
+        ENVIRONMENT "OMBIX_BUILD_DIR=${CMAKE_BINARY_DIR};OMBIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    return()
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${target} TEST_PREFIX "${subsystem}." DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -1,5 +1,5 @@
 # libmpg123 for the browser build: Debian's source package (the version the native build links),
-# fetched by scripts/fetch-mpg123-source.sh and compiled with Emscripten into the build tree, never
+# fetched by scripts/fetch-debian-source.sh and compiled with Emscripten into the build tree, never
 # into the repository. It is built once per build tree (about three minutes) and kept there.
 #
 # The "generic_fpu" decoder is the library's plain C routine in single precision, the same code as
@@ -17,7 +17,7 @@ ExternalProject_Add(mpg123_web
   SOURCE_DIR ${mpg123Prefix}/source
   BINARY_DIR ${mpg123Prefix}/build
   INSTALL_DIR ${mpg123Prefix}
-  DOWNLOAD_COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-mpg123-source.sh <SOURCE_DIR>
+  DOWNLOAD_COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source.sh mpg123 libmpg123-0 <SOURCE_DIR>
   CONFIGURE_COMMAND ${mpg123Env} ${OMBIX_EMCONFIGURE} <SOURCE_DIR>/configure
       --host=i686-pc-linux-gnu --with-cpu=generic_fpu --disable-shared --disable-components --enable-libmpg123
       --prefix=<INSTALL_DIR> "CFLAGS=-O2 -ffp-contract=off"

@@ -24,19 +24,7 @@ done
 # The source index: a deb-src twin of every deb entry of apt's sources, when there is none yet.
 updated=false
 if ! apt-cache showsrc mpg123 2>/dev/null | grep '^Package: mpg123' >/dev/null; then
-    list=/etc/apt/sources.list.d/ombix-deb-src
-    # Debian's own entries only: other archives may carry no sources at all.
-    if compgen -G '/etc/apt/sources.list.d/*.sources' >/dev/null; then
-        awk 'BEGIN { RS = ""; ORS = "\n\n" }
-             /Types:[^\n]*deb/ && /URIs:[^\n]*debian/ && !/Types:[^\n]*deb-src/ {
-                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-            /etc/apt/sources.list.d/*.sources | "${sudo[@]}" tee "$list.sources" >/dev/null
-    fi
-    if [[ -f /etc/apt/sources.list ]]; then
-        sed -n '/debian/s/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee "$list.list" >/dev/null
-    fi
-    echo "install-web-deps: added deb-src entries in $list.*" >&2
-    "${sudo[@]}" apt-get update -qq
+    "$(dirname "$0")/add-deb-src.sh"
     updated=true
 fi
 

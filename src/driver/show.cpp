@@ -1,8 +1,5 @@
 // The entry sequence: every step announces itself on the console, in a fixed order, and the
 // failures of the audio library end the process with their own status.
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -31,26 +28,6 @@ void say(const char* line) {
 }  // namespace
 
 ShowState showState;
-
-void waitForConsoleKey() {
-    const int in = STDIN_FILENO;
-    termios saved{};
-    if (isatty(in) && tcgetattr(in, &saved) == 0) {
-        termios raw = saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(in, TCSANOW, &raw);
-        char c = 0;
-        while (read(in, &c, 1) < 0) {
-        }
-        tcsetattr(in, TCSANOW, &saved);
-        return;
-    }
-    char c = 0;
-    while (read(in, &c, 1) < 0) {
-    }
-}
 
 void demoInit() {
     say("\tBass Version Check...\n");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "exitstatus.h"
 #include "assets.h"
 
 namespace {
@@ -153,11 +154,11 @@ TEST(I2aLoadFile, EveryCompleteRecordCounts) {
 }
 
 TEST(I2aLoadFileDeathTest, UnopenableOrUnreadablePathEndsTheProgramWithStatusMinus3) {
-    EXPECT_EXIT(i2aLoadFile("/nonexistent/obj.i2a"), testing::ExitedWithCode(253),
+    EXPECT_EXIT(i2aLoadFile("/nonexistent/obj.i2a"), testing::ExitedWithCode(reportedStatus(-3)),
                 "^/nonexistent/obj.i2a: No such file or directory\n$");
     // A folder opens, and its length as a file system reports it is no length to allocate.
     const std::string folder = testing::TempDir();
-    EXPECT_EXIT(i2aLoadFile(folder.c_str()), testing::ExitedWithCode(253), ": Is a directory\n$");
+    EXPECT_EXIT(i2aLoadFile(folder.c_str()), testing::ExitedWithCode(reportedStatus(-3)), ": Is a directory\n$");
 }
 
 }  // namespace

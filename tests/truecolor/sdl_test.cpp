@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "exitstatus.h"
 #include "truecolor.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(TcSdl, NoDisplayEndsWithOneLineThatNamesIt) {
                 tcSetDisplay(sdlDisplay());
                 tcOpen(640, 480);
             },
-            testing::ExitedWithCode(252), c.line);
+            testing::ExitedWithCode(reportedStatus(-4)), c.line);
     }
 }
 

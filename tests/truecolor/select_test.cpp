@@ -1,6 +1,7 @@
 // Window and mode selection against the scripted display: the selector, its countdown and default,
 // the choice and the path it leads to, the table modes the display offers, and a display that
 // cannot be had.
+#include "exitstatus.h"
 #include "tctest.h"
 
 namespace {
@@ -239,7 +240,7 @@ TEST_F(TcTest, AChoiceMadeBeforehandShowsNoSelector) {
 
 TEST_F(TcTest, DisplayThatCannotStartEndsWithOneLine) {
     fakeDisplay.startFailure = "no video device";
-    EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(252), "^TC: cannot open a display: no video device\n$");
+    EXPECT_EXIT(tcOpen(640, 480), testing::ExitedWithCode(reportedStatus(-4)), "^TC: cannot open a display: no video device\n$");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // format, the fallbacks, a screen unlike the one asked for, and the end of the layer.
 #include <algorithm>
 
+#include "exitstatus.h"
 #include "tctest.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST_F(TcTest, WindowPathShowsTheFrameAsItIs) {
 
 TEST_F(TcTest, AWindowThatCannotBeOpenedShowsTheBoxAndExits) {
     fakeDisplay.windowRefused = true;
-    EXPECT_EXIT(openWindowed(), testing::ExitedWithCode(255),
+    EXPECT_EXIT(openWindowed(), testing::ExitedWithCode(reportedStatus(-1)),
                 "^Faxwend TrueColor: PErkele.. something fucked up\n$");
 }
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what the Windows build (the `windows` preset) needs beyond scripts/install-deps.sh:
+# Debian's mingw-w64 compilers of the posix thread model, wine to run the tests, and what unpacking
+# and building Debian's sources of SDL2 and libmpg123 takes. Adds a deb-src line for Debian's archive
+# when apt has none, as scripts/install-web-deps.sh does. Idempotent, and quiet when everything is
+# already there.
+set -euo pipefail
+
+packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+          wine wine64 patch bzip2 xz-utils zip unzip)
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+updated=false
+if ! apt-cache showsrc libsdl2 2>/dev/null | grep '^Package: libsdl2' >/dev/null; then
+    "$(dirname "$0")/add-deb-src.sh"
+    updated=true
+fi
+
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+$updated || "${sudo[@]}" apt-get update -qq
+echo "install-windows-deps: installing ${missing[*]}" >&2
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
