@@ -302,7 +302,7 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
                                               "-of", "csv=p=0"};
     std::vector<std::string> probeMp4 = colours;
     probeMp4.push_back(mp4);
-    EXPECT_EQ(run(probeMp4).out, "High,tv,smpte170m,iec61966-2-1,bt709\n");
+    EXPECT_EQ(run(probeMp4).out, "Main,tv,smpte170m,iec61966-2-1,bt709\n");
     std::vector<std::string> probeMkv = colours;
     probeMkv.push_back(mkv);
     EXPECT_EQ(run(probeMkv).out, "unknown,pc,gbr,iec61966-2-1,bt709\n");
@@ -340,8 +340,9 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
     }
 }
 
-// --preset and --crf reach libx264: the fastest preset leaves out what needs more than the
-// baseline profile, and a coarser quality makes a smaller file of the same frames.
+// --preset and --crf reach libx264: the default, the fastest preset, with arithmetic coding is
+// Main profile, the next preset's 8x8 transforms make it High, and a coarser quality makes a
+// smaller file of the same frames.
 TEST(CaptureProgram, PresetAndQualityReachTheEncoder) {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     const std::string dir = scratchDir("settings");
@@ -349,9 +350,9 @@ TEST(CaptureProgram, PresetAndQualityReachTheEncoder) {
         std::vector<std::string> settings;
         std::string profile;
     };
-    const std::vector<Case> cases = {{{}, "High"},
-                                     {{"--preset", "ultrafast"}, "Constrained Baseline"},
-                                     {{"--crf", "35"}, "High"}};
+    const std::vector<Case> cases = {{{}, "Main"},
+                                     {{"--preset", "superfast"}, "High"},
+                                     {{"--crf", "35"}, "Main"}};
     std::vector<uintmax_t> sizes;
     for (const Case& c : cases) {
         const std::string out = dir + "/settings" + std::to_string(sizes.size()) + ".mp4";

@@ -16,8 +16,11 @@ constexpr std::array<std::string_view, 10> videoPresets = {"ultrafast", "superfa
                                                            "medium",    "slow",      "slower",   "veryslow", "placebo"};
 // The constant rate factor: 0 is lossless, 51 the worst; six steps up about halve the size.
 constexpr double maxVideoQuality = 51.0;
+// Measured on the whole show (docs/PERFORMANCE.md): the fastest preset, with arithmetic coding
+// (below), keeps a capture over ten times as fast as the show on two cores, where the next one
+// takes two and a half times as long; quality 23 makes a file 40% smaller than the 20 it used to be.
 constexpr const char* defaultVideoPreset = "ultrafast";
-constexpr double defaultVideoQuality = 20.0;
+constexpr double defaultVideoQuality = 23.0;
 
 struct CaptureOptions {
     FrameRate rate;

@@ -287,8 +287,10 @@ AVCodecContext* openCodec(const char* name, AVStream** stream, std::string* erro
     return context;
 }
 
-// H.264 in 4:2:0 at the preset and quality asked for, High profile at most (what every player
-// takes), or FFV1 version 3 of the frame's own pixels. The colour tags say what the frames are:
+// H.264 in 4:2:0 at the preset and quality asked for, always with arithmetic coding, which the
+// fastest preset leaves out: a sixth smaller for a sixth more of libx264's time, and the Main
+// profile instead of Constrained Baseline (High from the next preset on; every player takes
+// both). Or FFV1 version 3 of the frame's own pixels. The colour tags say what the frames are:
 // sRGB, converted by frameToYuv420 with the BT.601 matrix to the limited range, or left as RGB in
 // its full range; untagged, a player guesses the matrix from the picture's size.
 void configureVideo(AVCodecContext* c, const VideoSettings& s) {
@@ -310,6 +312,7 @@ void configureVideo(AVCodecContext* c, const VideoSettings& s) {
         c->color_range = AVCOL_RANGE_MPEG;
         av_opt_set(c->priv_data, "preset", s.preset.c_str(), 0);
         av_opt_set(c->priv_data, "profile", "high", 0);
+        av_opt_set(c->priv_data, "coder", "cabac", 0);
         av_opt_set_double(c->priv_data, "crf", s.crf, 0);
     }
 }
