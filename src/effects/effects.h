@@ -88,7 +88,12 @@ constexpr uint8_t glyphTransparent = 255;
 extern uint8_t glyphStore[glyphCount * glyphBytes];
 extern uint8_t glyphWidths[glyphCount];
 
+// The pen's step over a character without a glyph: a space, a capital, anything else.
+constexpr int32_t blankAdvance = 6;
+
 void initFont();
+// The glyph of a character, or -1 for none.
+int glyphFor(unsigned char ch);
 // Draws text with its first glyph cell's top-left corner at (x0, y0), x0 and y0 not negative.
 // "\n" starts a new line 15 rows lower; "_" toggles the blue highlight; any character without a
 // glyph moves the pen 6 columns. Pixels outside the frame are not drawn.

@@ -564,6 +564,18 @@ uint8_t greyOf(char level) {
     return glyphTransparent;
 }
 
+constexpr PackedColor highlightBlue = 0x000000FF;
+constexpr int32_t lineAdvance = 15;
+constexpr int32_t underlineRow = 16;
+
+void plot(int32_t x, int32_t y, PackedColor color) {
+    if (x >= 0 && x < frameWidth && y >= 0 && y < frameHeight) {
+        framebuffer[x + frameWidth * y] = color;
+    }
+}
+
+}  // namespace
+
 int glyphFor(unsigned char ch) {
     if (ch >= 'a' && ch <= 'z') {
         return ch - 'a';
@@ -579,19 +591,6 @@ int glyphFor(unsigned char ch) {
     }
     return -1;
 }
-
-constexpr PackedColor highlightBlue = 0x000000FF;
-constexpr int32_t lineAdvance = 15;
-constexpr int32_t blankAdvance = 6;
-constexpr int32_t underlineRow = 16;
-
-void plot(int32_t x, int32_t y, PackedColor color) {
-    if (x >= 0 && x < frameWidth && y >= 0 && y < frameHeight) {
-        framebuffer[x + frameWidth * y] = color;
-    }
-}
-
-}  // namespace
 
 void initFont() {
     std::fill(glyphStore, glyphStore + sizeof glyphStore, glyphTransparent);

@@ -140,6 +140,12 @@ TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
         {{"--from", "5", "--to", "4", "--contact-sheet", "x.png"}, 2, "--to"},
         {{}, 2, "nothing to write"},
         {{"--bogus"}, 2, "unknown option"},
+        {{"--crf", "52", "--out", "x.mp4"}, 2, "--crf takes a quality from 0 to 51, not '52'"},
+        {{"--crf", "-1", "--out", "x.mp4"}, 2, "--crf takes a quality"},
+        {{"--crf", "fine", "--out", "x.mp4"}, 2, "--crf takes a quality"},
+        {{"--preset", "warp", "--out", "x.mp4"}, 2, "--preset takes ultrafast, superfast"},
+        {{"--preset", "fast", "--contact-sheet", "x.png"}, 2, "--preset and --crf set the H.264 video of --out"},
+        {{"--lossless", "--out", "x.mkv", "--crf", "10"}, 2, "not a --lossless one"},
         {{"--contact-sheet", "/nonexistent/dir/sheet.png"}, 1, "cannot write /nonexistent/dir/sheet.png"},
         // Past the end of the show (556.45 s at 60 frames a second), before any work.
         {{"--still", "1,600", "--png-dir", "stills"}, 2, "--still 600.000 lies past the end of the show (556.450 s)"},
@@ -160,8 +166,8 @@ TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
     }
     const Result help = capture({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--fps", "--from", "--to", "--escape-at", "--key-at", "--out", "--lossless", "--png-dir",
-                               "--still", "--contact-sheet"}) {
+    for (const char* option : {"--fps", "--from", "--to", "--escape-at", "--key-at", "--out", "--preset", "--crf",
+                               "--lossless", "--png-dir", "--still", "--contact-sheet"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
 }
@@ -214,6 +220,13 @@ TEST(CaptureProgram, StillsStopTheCaptureAndAreCounted) {
     EXPECT_NEAR(s.music, 2.0, 0.02) << "no frame rendered after the last still";
     EXPECT_TRUE(fs::exists(dir + "/still_1.000.png"));
     EXPECT_TRUE(fs::exists(dir + "/still_2.000.png"));
+
+    // Times that name the same file are one still.
+    const std::string repeated = scratchDir("repeated");
+    const Result twice = capture({"--still", "0.5,0.5,1,1.0", "--png-dir", repeated});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    EXPECT_EQ(summaryOf(twice).wrote, "2 stills");
+    EXPECT_EQ(std::distance(fs::directory_iterator(repeated), fs::directory_iterator()), 2);
 
     const Result escaped = capture({"--escape-at", "10", "--still", "5,50", "--png-dir", scratchDir("escaped")});
     EXPECT_EQ(escaped.status, 1);
@@ -326,6 +339,16 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
     const Result probe = run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                               "stream=width,height,r_frame_rate,codec_name", "-of", "csv=p=0", mp4});
     EXPECT_EQ(probe.out, "h264,640,480,60/1\n");
+    // Tagged as converted: BT.601 in the limited range for H.264, RGB in full for FFV1; sRGB both.
+    const std::vector<std::string> colours = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                              "stream=profile,color_range,color_space,color_primaries,color_transfer",
+                                              "-of", "csv=p=0"};
+    std::vector<std::string> probeMp4 = colours;
+    probeMp4.push_back(mp4);
+    EXPECT_EQ(run(probeMp4).out, "Main,tv,smpte170m,iec61966-2-1,bt709\n");
+    std::vector<std::string> probeMkv = colours;
+    probeMkv.push_back(mkv);
+    EXPECT_EQ(run(probeMkv).out, "unknown,pc,gbr,iec61966-2-1,bt709\n");
     const Result duration = run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", mp4});
     EXPECT_NEAR(std::atof(duration.out.c_str()), 2.0, 0.05);
 
@@ -358,6 +381,34 @@ TEST(CaptureProgram, VideoHasTheRightShapeAndTheMusicSlicedToItsFrames) {
         }
         EXPECT_LT(difference / static_cast<double>(still.pixels.size()), 4.0) << "channel at bit " << shift;
     }
+}
+
+// --preset and --crf reach libx264: the default, the fastest preset, with arithmetic coding is
+// Main profile, the next preset's 8x8 transforms make it High, and a coarser quality makes a
+// smaller file of the same frames.
+TEST(CaptureProgram, PresetAndQualityReachTheEncoder) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string dir = scratchDir("settings");
+    struct Case {
+        std::vector<std::string> settings;
+        std::string profile;
+    };
+    const std::vector<Case> cases = {{{}, "Main"},
+                                     {{"--preset", "superfast"}, "High"},
+                                     {{"--crf", "35"}, "Main"}};
+    std::vector<uintmax_t> sizes;
+    for (const Case& c : cases) {
+        const std::string out = dir + "/settings" + std::to_string(sizes.size()) + ".mp4";
+        std::vector<std::string> args = {"--from", "300", "--to", "301", "--out", out};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const Result r = capture(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=profile", "-of",
+                       "csv=p=0", out}).out,
+                  c.profile + "\n");
+        sizes.push_back(fs::file_size(out));
+    }
+    EXPECT_LT(sizes[2], sizes[0] / 2) << "--crf 35 against the default";
 }
 
 // Ctrl-C in the middle of a video capture: the frames encoded so far end up in a complete file
@@ -463,6 +514,22 @@ TEST(CaptureProgram, ContactSheetHasACellForEveryScene) {
     };
     EXPECT_TRUE(labelled(85));
     EXPECT_FALSE(labelled(86));
+    // "scene 12, 94.40 s": the only wide gaps between inked columns are the three spaces; the
+    // font's wide full stop cell once left a fourth, "94. 40".
+    for (int cell = 0; cell < 86; ++cell) {
+        const int x0 = (cell % 8) * 160;
+        const int y0 = (cell / 8) * 136 + 120;
+        int wideGaps = 0;
+        int blank = -1;  // blank columns since the last inked one; -1 before the first
+        for (int x = x0; x < x0 + 160; ++x) {
+            bool ink = false;
+            for (int y = y0; y < y0 + 16; ++y) ink = ink || image.pixels[static_cast<size_t>(y) * 1280 + x] != 0xE8E8E8;
+            if (ink && blank > 3) ++wideGaps;
+            if (ink) blank = 0;
+            else if (blank >= 0) ++blank;
+        }
+        EXPECT_EQ(wideGaps, 3) << "cell " << cell;
+    }
 }
 
 }  // namespace

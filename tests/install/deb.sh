@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The .deb as a user gets it: build it with CPack from the build tree, check that its Depends names
-# the package of every shared library the programs need, unpack it into a scratch root (dpkg -x,
-# nothing is installed on this machine) with every file where a desktop expects it, then run the
+# the package of every shared library the programs need, that lintian finds nothing but the
+# placeholder maintainer address, unpack it into a scratch root (dpkg -x, nothing is installed on
+# this machine) with every file where a desktop expects it and valid metadata, then run the
 # unpacked programs: `ombix --version` and one second of show through `ombix-capture`.
 # Usage: deb.sh BUILD_DIR
 set -u
@@ -23,6 +24,13 @@ depended=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
 # The selector draws its own letters: no font, nor a library to read one, is needed.
 if grep -qE '^(fonts-|libsdl2-ttf|libfreetype)' <<<"$depended"; then fail "Depends names a font or a font library"; fi
 
+# Hardened, stripped programs and the rest as Debian's policy has it. The maintainer address is a
+# placeholder (-DOMBIX_MAINTAINER names the real one), so its two tags are expected.
+lintian --no-cfg --info --pedantic --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog \
+  "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian failed"; }
+tags=$(grep -E '^[EWIPX]: ' "$work/lintian.log")
+[[ -z "$tags" ]] || fail "lintian: $tags"
+
 root="$work/root"
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"
 for file in usr/bin/ombix usr/bin/ombix-capture usr/share/man/man6/ombix.6.gz \
@@ -30,6 +38,14 @@ for file in usr/bin/ombix usr/bin/ombix-capture usr/share/man/man6/ombix.6.gz \
             usr/share/doc/ombix/copyright usr/share/doc/ombix/changelog.gz; do
   [[ -s "$root/$file" ]] || fail "$file is missing"
 done
+for program in ombix ombix-capture; do
+  file "$root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+metainfo="$root/usr/share/metainfo/org.ombix.ombix.metainfo.xml"
+[[ -s "$metainfo" ]] || fail "no AppStream metainfo"
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "the AppStream metainfo is not valid"; }
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo names no release $version"
 for size in 16 24 32 48 64 128 256; do
   icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/ombix.png"
   [[ -s "$icon" ]] || fail "no ${size}x${size} icon"

@@ -85,6 +85,8 @@ bool startEncoder() {
     settings.mp4 = o.out.size() >= 4 && o.out.compare(o.out.size() - 4, 4, ".mp4") == 0;
     settings.lossless = o.lossless;
     settings.rate = o.rate;
+    settings.preset = o.preset;
+    settings.crf = o.crf;
     std::string error;
     if (!openVideo(settings, &error)) {
         fail(error);
@@ -137,6 +139,28 @@ void addThumbnail(const uint32_t* pixels, int scene) {
     capture.thumbnails.push_back(std::move(t));
 }
 
+// The show's font sets its full stop in a cell ten columns wide, which leaves a label reading
+// "9. 38 s": here each glyph advances as the font says, but never beyond its ink.
+int labelAdvance(unsigned char ch) {
+    const int g = glyphFor(ch);
+    if (g < 0) return blankAdvance;
+    int ink = 0;  // one past the rightmost column with ink
+    for (int c = 0; c < glyphWidths[g]; ++c) {
+        for (int r = 0; r < glyphRows; ++r) {
+            if (glyphStore[g * glyphBytes + c * glyphRows + r] != glyphTransparent) ink = c + 1;
+        }
+    }
+    return std::min(glyphWidths[g] - 2, ink);
+}
+
+void drawLabel(const char* text, int x, int y) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        const char one[2] = {*p, '\0'};
+        drawText(one, x, y);
+        x += labelAdvance(static_cast<unsigned char>(*p));
+    }
+}
+
 // The labels are drawn with the show's own font, into a scratch frame once the show is over.
 bool writeContactSheet() {
     const std::vector<Thumbnail>& cells = capture.thumbnails;
@@ -157,7 +181,7 @@ bool writeContactSheet() {
         std::fill(scratch.begin(), scratch.end(), labelBackground);
         char label[64];
         std::snprintf(label, sizeof label, "scene %d, %.2f s", cells[i].scene, static_cast<double>(cells[i].time));
-        drawText(label, 4, 0);
+        drawLabel(label, 4, 0);
         for (int y = 0; y < labelHeight; ++y) {
             std::copy_n(&scratch[y * frameWidth], thumbWidth, &sheet[(y0 + thumbHeight + y) * width + x0]);
         }

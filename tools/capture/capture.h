@@ -2,11 +2,25 @@
 // music position, to video, PNG frames, stills and a contact sheet.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "steppedrun.h"
+
+// libx264's speed presets, fastest first: each is slower than the one before and makes a smaller
+// file at the same quality.
+constexpr std::array<std::string_view, 10> videoPresets = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                           "medium",    "slow",      "slower",   "veryslow", "placebo"};
+// The constant rate factor: 0 is lossless, 51 the worst; six steps up about halve the size.
+constexpr double maxVideoQuality = 51.0;
+// Measured on the whole show (docs/PERFORMANCE.md): the fastest preset, with arithmetic coding
+// (below), keeps a capture over ten times as fast as the show on two cores, where the next one
+// takes two and a half times as long; quality 23 makes a file 40% smaller than the 20 it used to be.
+constexpr const char* defaultVideoPreset = "ultrafast";
+constexpr double defaultVideoQuality = 23.0;
 
 struct CaptureOptions {
     FrameRate rate;
@@ -17,6 +31,9 @@ struct CaptureOptions {
     int key = ' ';
     std::string out;           // .mp4 or .mkv through ffmpeg; empty: no video
     bool lossless = false;
+    std::string preset = defaultVideoPreset;  // H.264's speed against size
+    double crf = defaultVideoQuality;         // H.264's quality
+    bool encoderChosen = false;               // --preset or --crf given
     std::string pngDir;
     std::vector<double> stills;
     std::string contactSheet;

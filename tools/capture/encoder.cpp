@@ -30,7 +30,6 @@ namespace {
 // frames, few enough to stay small (0.5 MB each in 4:2:0, 1.2 MB lossless).
 constexpr int queueFrames = 6;
 constexpr int64_t aacBitRate = 192000;
-constexpr int x264Quality = 20;  // constant rate factor
 
 struct Encoder {
     VideoSettings settings;
@@ -288,21 +287,33 @@ AVCodecContext* openCodec(const char* name, AVStream** stream, std::string* erro
     return context;
 }
 
-// H.264 as the capture has always made it (ultrafast, quality 20, 4:2:0), or FFV1 version 3 of
-// the frame's own pixels.
+// H.264 in 4:2:0 at the preset and quality asked for, always with arithmetic coding, which the
+// fastest preset leaves out: a sixth smaller for a sixth more of libx264's time, and the Main
+// profile instead of Constrained Baseline (High from the next preset on; every player takes
+// both). Or FFV1 version 3 of the frame's own pixels. The colour tags say what the frames are:
+// sRGB, converted by frameToYuv420 with the BT.601 matrix to the limited range, or left as RGB in
+// its full range; untagged, a player guesses the matrix from the picture's size.
 void configureVideo(AVCodecContext* c, const VideoSettings& s) {
     c->width = frameWidth;
     c->height = frameHeight;
     c->time_base = AVRational{static_cast<int>(s.rate.den), static_cast<int>(s.rate.num)};
     c->framerate = AVRational{static_cast<int>(s.rate.num), static_cast<int>(s.rate.den)};
     c->thread_count = 0;  // as many as the codec likes
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
     if (s.lossless) {
         c->pix_fmt = AV_PIX_FMT_BGR0;
         c->level = 3;
+        c->colorspace = AVCOL_SPC_RGB;
+        c->color_range = AVCOL_RANGE_JPEG;
     } else {
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-        av_opt_set_int(c->priv_data, "crf", x264Quality, 0);
+        c->colorspace = AVCOL_SPC_SMPTE170M;
+        c->color_range = AVCOL_RANGE_MPEG;
+        av_opt_set(c->priv_data, "preset", s.preset.c_str(), 0);
+        av_opt_set(c->priv_data, "profile", "high", 0);
+        av_opt_set(c->priv_data, "coder", "cabac", 0);
+        av_opt_set_double(c->priv_data, "crf", s.crf, 0);
     }
 }
 

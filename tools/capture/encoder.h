@@ -15,6 +15,8 @@ struct VideoSettings {
     bool mp4 = true;      // MP4, else Matroska
     bool lossless = false;
     FrameRate rate;
+    std::string preset = defaultVideoPreset;  // H.264 only
+    double crf = defaultVideoQuality;
 };
 
 // What encoding took: the frames encoded and the seconds spent encoding pictures and sound, on

@@ -13,7 +13,8 @@
 
 namespace {
 
-bool parseSeconds(const std::string& text, double* value) {
+// A time or a quality: a decimal number, not negative.
+bool parseNonNegative(const std::string& text, double* value) {
     if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -53,6 +54,16 @@ bool parseFrameRate(const std::string& text, FrameRate* rate) {
     return true;
 }
 
+namespace {
+
+std::string qualityText(double q) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", q);
+    return text;
+}
+
+}  // namespace
+
 std::string captureUsage() {
     return
         "usage: ombix-capture [options]\n"
@@ -65,6 +76,10 @@ std::string captureUsage() {
         "  --key-at T             press a key at music time T (in phase one it prints the time;\n"
         "                         in the closing phases it ends the show)\n"
         "  --out FILE.mp4|.mkv    video with the music: H.264 + AAC\n"
+        "  --preset NAME          H.264's speed against size (default: " + std::string(defaultVideoPreset) + "):\n"
+        "                         ultrafast, superfast, veryfast, faster, fast, medium, slow,\n"
+        "                         slower, veryslow or placebo\n"
+        "  --crf Q                H.264's quality, 0 (lossless) to 51 (worst; default: " + qualityText(defaultVideoQuality) + ")\n"
         "  --lossless             with --out FILE.mkv: FFV1 + FLAC instead\n"
         "  --png-dir DIR          numbered PNG frames in DIR (frame_000000.png, ...)\n"
         "  --still T1,T2,...      with --png-dir: only the frames at these times (still_T.png)\n"
@@ -112,11 +127,26 @@ bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help
         } else if (arg == "--from" || arg == "--to" || arg == "--escape-at" || arg == "--key-at") {
             if (!value(&v)) return false;
             double t = 0.0;
-            if (!parseSeconds(v, &t)) {
+            if (!parseNonNegative(v, &t)) {
                 *error = arg + " takes a time in seconds, not '" + v + "'";
                 return false;
             }
             (arg == "--from" ? o.from : arg == "--to" ? o.to : arg == "--escape-at" ? o.escapeAt : o.keyAt) = t;
+        } else if (arg == "--preset") {
+            if (!value(&o.preset)) return false;
+            if (std::find(videoPresets.begin(), videoPresets.end(), o.preset) == videoPresets.end()) {
+                *error = "--preset takes ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow "
+                         "or placebo, not '" + o.preset + "'";
+                return false;
+            }
+            o.encoderChosen = true;
+        } else if (arg == "--crf") {
+            if (!value(&v)) return false;
+            if (!parseNonNegative(v, &o.crf) || o.crf > maxVideoQuality) {
+                *error = "--crf takes a quality from 0 to 51, not '" + v + "'";
+                return false;
+            }
+            o.encoderChosen = true;
         } else if (arg == "--out") {
             if (!value(&o.out)) return false;
             if (!endsWith(o.out, ".mp4") && !endsWith(o.out, ".mkv")) {
@@ -133,11 +163,14 @@ bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help
             std::string item;
             while (std::getline(list, item, ',')) {
                 double t = 0.0;
-                if (!parseSeconds(item, &t)) {
+                if (!parseNonNegative(item, &t)) {
                     *error = "--still takes times in seconds separated by commas, not '" + v + "'";
                     return false;
                 }
-                o.stills.push_back(t);
+                // A time that names a file already asked for (5 and 5.0) is that same still.
+                const bool repeated = std::any_of(o.stills.begin(), o.stills.end(),
+                                                  [&](double s) { return pngStillName(s) == pngStillName(t); });
+                if (!repeated) o.stills.push_back(t);
             }
             if (o.stills.empty()) {
                 *error = "--still needs at least one time";
@@ -150,6 +183,11 @@ bool parseCaptureArgs(int argc, char** argv, CaptureOptions* options, bool* help
     }
     if (o.lossless && !endsWith(o.out, ".mkv")) {
         *error = "--lossless needs --out FILE.mkv";
+        return false;
+    }
+    if (o.encoderChosen && (o.out.empty() || o.lossless)) {
+        *error = "--preset and --crf set the H.264 video of --out, not " +
+                 std::string(o.lossless ? "a --lossless one" : "PNG frames or a contact sheet");
         return false;
     }
     if (!o.stills.empty() && o.pngDir.empty()) {
