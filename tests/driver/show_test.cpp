@@ -38,7 +38,7 @@ TEST(Show, RunsFromStartToTheEndOfTheMusic) {
     }
 }
 
-TEST(Show, AudioLibraryFailuresEndOrContinueAsTheConsoleSays) {
+TEST(Show, AudioLibraryFailuresEndWithTheirStatusBeforeAWindow) {
     struct Case {
         std::vector<std::string> args;
         int status;
