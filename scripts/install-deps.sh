@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libsdl2-dev
   libmpg123-dev libmp3lame-dev
   libpng-dev zlib1g-dev
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev

@@ -20,6 +20,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "deb: $(basename "$deb"): Depends: $depends"
 # The package names alone, one a line.
 depended=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
+# The selector draws its own letters: no font, nor a library to read one, is needed.
+if grep -qE '^(fonts-|libsdl2-ttf|libfreetype)' <<<"$depended"; then fail "Depends names a font or a font library"; fi
 
 root="$work/root"
 dpkg -x "$deb" "$root" || fail "dpkg -x failed"

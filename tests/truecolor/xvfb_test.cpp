@@ -3,6 +3,7 @@
 // OMBIX_SCREENSHOT_DIR set, the selector and the window path are also saved as pictures there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,8 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "labelfont.h"
 #include "truecolor.h"
-#include "xclose.h"
+#include "xwindow.h"
 
 namespace {
 
@@ -132,6 +134,58 @@ TEST_F(Xvfb, CountdownCaptionsThenTheDefault) {
     EXPECT_EQ(counted, expected);
     EXPECT_EQ(tcState.selectState, 5);
     EXPECT_EQ(tcState.fullscreen, 0);
+    tcInitSurfaces();
+    tcClose();
+}
+
+// The labels are our own letters, whatever fonts the machine has: inside each button, away from
+// its frame and focus, the dark pixels are exactly the label's dots, centred on the button.
+TEST_F(Xvfb, TheSelectorLabelsAreOurOwnLetters) {
+    WindowPicture picture;
+    helper = std::thread([&] {
+        const std::string window = waitForWindow("Select mode");
+        pauseFor(300);
+        picture = readWindow(window);
+        run("xdotool mousemove --window " + window + " 450 10 click 1");
+    });
+    tcOpen(640, 480);
+    helper.join();
+    constexpr int buttonWidth = 300;
+    constexpr int buttonHeight = 20;
+    ASSERT_EQ(picture.width, 2 * buttonWidth);
+    ASSERT_EQ(picture.height, buttonHeight);
+    const char* const labels[2] = {"Fullscreen mode", "Windowed mode"};
+    for (int button = 0; button < 2; ++button) {
+        SCOPED_TRACE(labels[button]);
+        std::vector<LabelDot> dots;
+        int width = 0;
+        ASSERT_TRUE(setLabel(labels[button], &dots, &width));
+        std::sort(dots.begin(), dots.end(),
+                  [](const LabelDot& a, const LabelDot& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        std::vector<LabelDot> dark;  // row by row, as the dots now are
+        int left = picture.width;
+        int top = picture.height;
+        int right = -1;
+        int bottom = -1;
+        for (int y = 4; y < buttonHeight - 4; ++y) {
+            for (int x = button * buttonWidth + 5; x < (button + 1) * buttonWidth - 5; ++x) {
+                if (picture.at(x, y) != 0) continue;
+                dark.push_back({x, y});
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_EQ(dark.size(), dots.size());
+        for (size_t i = 0; i < dots.size(); ++i) {
+            EXPECT_EQ(dark[i].x - left, dots[i].x) << "dot " << i;
+            EXPECT_EQ(dark[i].y - top, dots[i].y) << "dot " << i;
+        }
+        EXPECT_EQ(right - left + 1, width);
+        EXPECT_LE(std::abs((left + right + 1) - (2 * button + 1) * buttonWidth), 1);
+        EXPECT_LE(std::abs((top + bottom + 1) - buttonHeight), 1);
+    }
     tcInitSurfaces();
     tcClose();
 }

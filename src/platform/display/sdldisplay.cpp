@@ -1,9 +1,9 @@
 // The display on SDL2: one window that is first the selector (two push buttons drawn by us, their
-// labels with SDL2_ttf) and then the show's screen. The window path uploads each frame to a texture
-// drawn keeping its aspect; fullscreen is a fullscreen-desktop window whose surface is a streaming
-// texture in the mode's format, drawn at the largest whole multiple that fits, centred in black.
+// labels in our own letters, labelfont.h) and then the show's screen. The window path uploads each
+// frame to a texture drawn keeping its aspect; fullscreen is a fullscreen-desktop window whose
+// surface is a streaming texture in the mode's format, drawn at the largest whole multiple that
+// fits, centred in black.
 #include <SDL.h>
-#include <SDL_ttf.h>
 #include <time.h>
 
 #include <algorithm>
@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "display.h"
+#include "labelfont.h"
 
 namespace {
 
 constexpr const char* windowClass = "ombix";
-constexpr const char* fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int fontSize = 12;
 
 // The selector: two buttons side by side filling its client area.
 constexpr int buttonWidth = 300;
@@ -38,7 +38,6 @@ enum class Showing { nothing, selector, window, fullscreen };
 struct SdlState {
     bool started = false;
     std::string error;
-    TTF_Font* font = nullptr;
     std::string caption;  // the last one set, also before there is a window to show it
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -46,7 +45,6 @@ struct SdlState {
     int defaultButton = 0;
     int focusButton = 0;  // the button the keyboard is on
     int pressedButton = -1;  // held down with the left button
-    SDL_Texture* labels[2] = {};
     SDL_Texture* frame = nullptr;  // the window path's last frame
     int frameWidth = 0;
     int frameHeight = 0;
@@ -113,21 +111,17 @@ void drawButton(int button) {
         fill(x + 1, y + 1, w - 3, h - 3, menuColour);
     }
     if (button == sdl.focusButton) drawFocus(r);
-    // Without the font the buttons are drawn without their labels; the selector still works.
-    if (sdl.font != nullptr && sdl.labels[button] == nullptr) {
-        if (SDL_Surface* text = TTF_RenderUTF8_Blended(sdl.font, buttonTexts[button], SDL_Color{0, 0, 0, 255})) {
-            sdl.labels[button] = SDL_CreateTextureFromSurface(sdl.renderer, text);
-            SDL_FreeSurface(text);
-        }
-    }
-    if (sdl.labels[button] != nullptr) {
-        int tw = 0;
-        int th = 0;
-        SDL_QueryTexture(sdl.labels[button], nullptr, nullptr, &tw, &th);
-        const int shift = pressed ? 1 : 0;
-        const SDL_Rect to = {r.x + (r.w - tw) / 2 + shift, r.y + (r.h - th) / 2 + shift, tw, th};
-        SDL_RenderCopy(sdl.renderer, sdl.labels[button], nullptr, &to);
-    }
+    std::vector<LabelDot> dots;
+    int width = 0;
+    if (!setLabel(buttonTexts[button], &dots, &width)) return;
+    const int shift = pressed ? 1 : 0;
+    const int left = r.x + (r.w - width) / 2 + shift;
+    const int top = r.y + (r.h - labelHeight) / 2 + shift;
+    std::vector<SDL_Point> points;
+    points.reserve(dots.size());
+    for (const LabelDot& dot : dots) points.push_back({left + dot.x, top + dot.y});
+    setColour(frameColour);
+    SDL_RenderDrawPoints(sdl.renderer, points.data(), static_cast<int>(points.size()));
 }
 
 // The window path's picture: as large as the client area allows at the frame's own aspect.
@@ -175,8 +169,6 @@ void destroyTexture(SDL_Texture*& texture) {
 }
 
 void dropTextures() {
-    destroyTexture(sdl.labels[0]);
-    destroyTexture(sdl.labels[1]);
     destroyTexture(sdl.frame);
     destroyTexture(sdl.surface);
     sdl.surfaceLocked = false;
@@ -189,12 +181,7 @@ int watchResets(void*, SDL_Event* event) {
     return 1;
 }
 
-void shutdown() {
-    if (sdl.font != nullptr) TTF_CloseFont(sdl.font);
-    sdl.font = nullptr;
-    if (TTF_WasInit() != 0) TTF_Quit();
-    SDL_Quit();
-}
+void shutdown() { SDL_Quit(); }
 
 // With no mode switched, fullscreen can be had in every wanted mode that fits the desktop, at 16 and
 // 32 bits (the surface's texture converts).
@@ -270,7 +257,6 @@ const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) 
         }
         SDL_AddEventWatch(watchResets, nullptr);
         SDL_StartTextInput();
-        if (TTF_Init() == 0) sdl.font = TTF_OpenFont(fontPath, fontSize);
         std::atexit(shutdown);
         sdl.started = true;
     }
