@@ -1,5 +1,6 @@
 // The entry sequence: every step announces itself on the console, in a fixed order, and the
-// failures of the audio library end the process with their own status.
+// failures of the audio library end the process with their own status. Media the scenes cannot do
+// without (a clip, a line object, the music that is their clock) end the show early with a line.
 #include <algorithm>
 #include <array>
 #include <atomic>
