@@ -1,8 +1,13 @@
-// flxLoadSized on any bytes. A clip is refused exactly when the input is shorter than a header,
-// larger than a slot, announces more frames than its bytes can hold, or would pass the slot limit.
-// A clip that comes back has the header's shape and no more slots than the header announces;
-// every slot is a picture of 0x00RRGGBB pixels (black for a width other than 320), and slot 0
-// copies slot 1 (black when no frame was kept). Every byte of the slots and of flxFrame is read.
+// flxLoadSized on any bytes, every frame of the clip decoded. A clip is refused exactly when the
+// input is shorter than a header, larger than a slot, announces more frames than its bytes can
+// hold, or would pass the slot limit. A clip that comes back has the header's shape and no more
+// slots than the header announces; every slot is a picture of 0x00RRGGBB pixels (black for a width
+// other than 320), and slot 0 copies slot 1 (black when no frame was kept). Every byte of the
+// slots and of flxFrame is read.
+//
+// What an input costs is mostly its slots: each frame is converted into 300 KB of slot memory,
+// and that memory's page faults come with it. Most inputs end within a frame or two, where a bad
+// frame or chunk stops the clip; the few that decode many frames are the ones worth their time.
 #include "assets.h"
 #include "fuzzcheck.h"
 
@@ -11,13 +16,6 @@ namespace {
 constexpr size_t fileHeaderSize = 128;
 constexpr size_t frameHeaderSize = 16;
 constexpr size_t slotBytes = flxSlotPixels * sizeof(PackedColor);
-
-// Under the sanitizers a decoded frame costs about half a millisecond, nearly all of it the
-// conversion into fresh slot memory. What more frames add to the paths (slot memory growing from
-// 2 slots to 4, then to the 5 the clip may have) shows by the fourth, so a clip the decoder would
-// take with more frames than this is skipped and kept out of the corpus: the target stays above
-// 1,000 inputs a second. Clips the decoder must refuse are loaded whatever their frame count.
-constexpr int mostFramesDecoded = 2;
 
 }  // namespace
 
@@ -39,9 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool refused = width > flxSlotWidth || height > flxSlotHeight ||
                          static_cast<size_t>(frames) > (size - fileHeaderSize) / frameHeaderSize ||
                          (static_cast<size_t>(frames) + 1) * slotBytes > flxMaxSlotBytes;
-    if (!refused && frames > mostFramesDecoded) {
-        return -1;
-    }
     FlxClip* clip = flxLoadSized(data, size);
     fuzzCheck((clip == nullptr) == refused, refused ? "a clip that should be refused" : "no clip");
     if (clip == nullptr) {

@@ -140,7 +140,7 @@ LineObject* i2aLoad(const uint8_t* source, uint32_t budget);
 // count is negative or above i2aMaxPoints, ends reading and is itself the record not counted.
 LineObject* i2aLoadSized(const uint8_t* source, uint32_t budget, size_t size);
 // Reads the i2a file at path; every complete record counts (at most 1998). A file that cannot be
-// opened is reported as perror does and ends the program with status -3.
+// opened, or read (a folder), is reported as perror does and ends the program with status -3.
 LineObject* i2aLoadFile(const char* path);
 // Frees an object and all its polylines, counted or not.
 void i2aRelease(LineObject* object);
@@ -167,7 +167,9 @@ inline const PackedColor* imagePixels(const ImageBlock* block) {
 // Null when the block cannot be had. Takes the image's length from what its header implies.
 ImageBlock* tgaConvert(const uint8_t* image);
 // The same for an image of `size` bytes, for files and fuzzing: the block is never larger than
-// its input can fill. An image of another depth, or shorter than its header and pixels need, is
-// refused (null) with a line on standard error, before any memory is taken.
+// its input can fill. Unlike the show's form it reads what a file may carry: it skips the ID field
+// and turns rows stored right to left (descriptor bit 0x10). A compressed image (type 9 and up),
+// an image of another depth, or one shorter than its header, ID field and pixels need, is refused
+// (null) with a line on standard error, before any memory is taken.
 ImageBlock* tgaConvertSized(const uint8_t* image, size_t size);
 void tgaRelease(ImageBlock* block);

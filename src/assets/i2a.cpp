@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -102,18 +104,21 @@ LineObject* i2aLoadFile(const char* path) {
         std::exit(exitCannotOpen);
     }
     std::vector<uint8_t> bytes;
-    // Room for the whole file at once when its length can be told: no copy as it grows.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long length = std::ftell(file);
-        if (length > 0) {
-            bytes.reserve(static_cast<size_t>(length));
-        }
-        std::rewind(file);
+    // Room for the whole file at once when it is a file of known length: no copy as it grows. A
+    // folder opens too, and claims a length that is no length of anything.
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.reserve(static_cast<size_t>(info.st_size));
     }
     uint8_t block[65536];
     size_t got;
     while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
         bytes.insert(bytes.end(), block, block + got);
+    }
+    // A path that opens but cannot be read (a folder) is told as one that cannot be opened.
+    if (std::ferror(file) != 0) {
+        std::perror(path);
+        std::exit(exitCannotOpen);
     }
     std::fclose(file);
 

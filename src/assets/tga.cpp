@@ -9,6 +9,7 @@ namespace {
 constexpr size_t headerSize = 18;
 constexpr size_t colorMapSize = 768;
 constexpr uint8_t topRowFirst = 0x20;
+constexpr uint8_t rightToLeft = 0x10;
 
 struct Header {
     int width;
@@ -16,6 +17,9 @@ struct Header {
     int depth;
     uint8_t descriptor;
     size_t pixels;
+    // What only the Sized form reads; the show's form takes images with neither.
+    size_t idLength = 0;
+    bool mirrored = false;  // each row stored right to left
 };
 
 Header readHeader(const uint8_t* image) {
@@ -31,7 +35,13 @@ bool convertible(int depth) {
 
 // The bytes an 8- or 24-bit image of this header must have to hold all its pixels.
 size_t impliedSize(const Header& h) {
-    return h.depth == 8 ? headerSize + colorMapSize + h.pixels : headerSize + 3 * h.pixels;
+    const size_t data = headerSize + h.idLength;
+    return h.depth == 8 ? data + colorMapSize + h.pixels : data + 3 * h.pixels;
+}
+
+// Image types 9 to 11 are run-length coded, 32 and 33 Huffman coded.
+bool compressed(uint8_t imageType) {
+    return (imageType & 8) != 0 || imageType >= 32;
 }
 
 PackedColor bgr(const uint8_t* p) {
@@ -45,7 +55,7 @@ ImageBlock* convert(const uint8_t* image, const Header& h) {
     }
     *block = ImageBlock{32, static_cast<uint32_t>(h.width), static_cast<uint32_t>(h.height)};
     PackedColor* out = imagePixels(block);
-    const uint8_t* data = image + headerSize;
+    const uint8_t* data = image + headerSize + h.idLength;
     if (h.depth == 8) {
         const uint8_t* indices = data + colorMapSize;
         for (size_t i = 0; i < h.pixels; ++i) {
@@ -62,6 +72,12 @@ ImageBlock* convert(const uint8_t* image, const Header& h) {
         return block;
     }
 
+    if (h.mirrored) {
+        for (int r = 0; r < h.height; ++r) {
+            PackedColor* row = out + static_cast<size_t>(r) * h.width;
+            std::reverse(row, row + h.width);
+        }
+    }
     if ((h.descriptor & topRowFirst) == 0) {
         for (int r = 0; r < h.height / 2; ++r) {
             PackedColor* top = out + static_cast<size_t>(r) * h.width;
@@ -79,7 +95,13 @@ ImageBlock* tgaConvertSized(const uint8_t* image, size_t size) {
         std::fprintf(stderr, "tga: an image of %zu bytes is shorter than its 18-byte header\n", size);
         return nullptr;
     }
-    const Header h = readHeader(image);
+    Header h = readHeader(image);
+    h.idLength = image[0];
+    h.mirrored = (h.descriptor & rightToLeft) != 0;
+    if (compressed(image[2])) {
+        std::fprintf(stderr, "tga: image type %d is compressed, which we do not convert; refused\n", image[2]);
+        return nullptr;
+    }
     // A depth we do not convert would give a black block of the header's size: up to 17 GB from
     // an 18-byte input.
     if (!convertible(h.depth)) {

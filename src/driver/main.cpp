@@ -5,11 +5,21 @@
 #include "display.h"
 #include "driver.h"
 #include "player.h"
+#include "cli.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     tcSetDisplay(sdlDisplay());
     audioSetBackend(sdlAudio(), AudioFallback::wallClock);
     const int status = takePlayerCommandLine(argc, argv);
     if (status >= 0) return status;
     return runShow();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix", run(argc, argv));
 }

@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,32 @@ bool isFolder(const std::string& path) {
 }
 
 }  // namespace
+
+void holdStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower descriptors are open, so open() gives this one.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+int finishStandardOutput(const char* program, int status) {
+    const bool failedBefore = std::ferror(stdout) != 0;
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(stdout) == 0;
+    if (!failedBefore && flushed && closed) return status;
+    // errno of an earlier failed write is gone; the flush or the close keeps its own.
+    const int error = !flushed ? flushError : !closed ? errno : 0;
+    std::fprintf(stderr, "%s: cannot write standard output%s%s\n", program, error != 0 ? ": " : "",
+                 error != 0 ? std::strerror(error) : "");
+    return status == 0 ? 1 : status;
+}
 
 void printVersion(const char* program) { std::printf("%s %s\n", program, ombixVersion); }
 

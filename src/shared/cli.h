@@ -4,6 +4,17 @@
 
 #include <string>
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that the first file,
+// window connection or video a program opens cannot become its standard output and take the
+// console lines. Every program calls it first, before anything opens a descriptor.
+void holdStandardStreams();
+
+// The status a program ends with, once its standard output is flushed and closed: a write or a
+// close that failed (a full disk, a closed pipe) turns a success into status 1, with a line on
+// standard error, since the output the program was run for is lost. Every program returns through
+// it; nothing may write to standard output afterwards.
+int finishStandardOutput(const char* program, int status);
+
 // The release, as project() in the top CMakeLists.txt gives it.
 extern const char* const ombixVersion;
 

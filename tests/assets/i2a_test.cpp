@@ -152,9 +152,12 @@ TEST(I2aLoadFile, EveryCompleteRecordCounts) {
     }
 }
 
-TEST(I2aLoadFileDeathTest, UnopenableFileEndsTheProgramWithStatusMinus3) {
+TEST(I2aLoadFileDeathTest, UnopenableOrUnreadablePathEndsTheProgramWithStatusMinus3) {
     EXPECT_EXIT(i2aLoadFile("/nonexistent/obj.i2a"), testing::ExitedWithCode(253),
                 "^/nonexistent/obj.i2a: No such file or directory\n$");
+    // A folder opens, and its length as a file system reports it is no length to allocate.
+    const std::string folder = testing::TempDir();
+    EXPECT_EXIT(i2aLoadFile(folder.c_str()), testing::ExitedWithCode(253), ": Is a directory\n$");
 }
 
 }  // namespace

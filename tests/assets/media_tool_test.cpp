@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "assets.h"
 #include "flcfixtures.h"
@@ -120,7 +121,7 @@ TEST_F(MediaTool, FlcinfoSurvivesCorruptAndOversizedClips) {
     };
     const Case cases[] = {
         {"byte-run packet of count 0 in frame 2",
-         image(3, 320, 240, {first, frame({chunk(15, bytes({1, 0}))}), frame({})}), 0, "slotCount: 2\n"},
+         image(3, 320, 240, {first, frame({chunk(15, bytes({1, 0}))}), frame({})}), 1, "slotCount: 2\n"},
         {"2,000 frames of 16 bytes", image(2000, 320, 240, emptyFrames), 1,
          "slotCount: none, the decoder gives no clip\n"},
     };
@@ -128,6 +129,42 @@ TEST_F(MediaTool, FlcinfoSurvivesCorruptAndOversizedClips) {
         const ToolRun run = media("flcinfo " + write("clip.flc", c.file));
         EXPECT_EQ(run.status, c.status) << c.what;
         EXPECT_NE(run.out.find(c.slotCount), std::string::npos) << c.what << ": " << run.out;
+    }
+}
+
+// The decoder takes what it is given; the inspector says what is wrong with it: a file that is no
+// FLC, a frame header of another kind, a payload that ends before its packets do (which the
+// decoder keeps as far as it goes, so the slot count alone does not show it).
+TEST_F(MediaTool, FlcinfoSaysWhatIsNoFlcAndWhatIsCutShort) {
+    const Bytes palette = chunk(4, onePalettePayload(1, 9, 9, 9));
+    const Bytes run = chunk(15, solidByteRun(320, 240, 1));
+    Bytes otherFrame = frame({});
+    otherFrame[4] = 0x00;
+    otherFrame[5] = 0xF1;
+    struct Case {
+        const char* what;
+        Bytes file;
+        int status;
+        const char* says;  // on standard output
+    };
+    const Case cases[] = {
+        {"a whole clip", image(1, 320, 240, {frame({palette, run}), frame({})}), 0, "slotCount: 2\n"},
+        {"file type 0xAF11", image(1, 320, 240, {frame({palette, run}), frame({})}, 0xAF11), 1, "type 0xAF11"},
+        {"a prefix frame", image(1, 320, 240, {otherFrame, frame({})}), 1, "type 0xF100 [not a frame], 0 chunks"},
+        {"a palette of 2 packets holding 1",
+         image(1, 320, 240, {frame({chunk(4, bytes({2, 0, 1, 1, 9, 9, 9})), run}), frame({})}), 1,
+         "type 4 (13 bytes) [payload cut short]"},
+        {"a line delta announcing 3 lines and holding 1",
+         image(2, 320, 240, {frame({palette, run}), frame({chunk(12, bytes({0, 0, 3, 0, 0}))}), frame({})}), 1,
+         "type 12 (11 bytes) [payload cut short]"},
+        {"a word delta announcing 2 lines and holding none",
+         image(2, 320, 240, {frame({palette, run}), frame({chunk(7, bytes({2, 0}))}), frame({})}), 1,
+         "type 7 (8 bytes) [payload cut short]"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = media("flcinfo " + write("clip.flc", c.file));
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.what << ": " << run.out;
     }
 }
 
@@ -173,6 +210,31 @@ TEST_F(MediaTool, I2ainfoCountsRecordsAndWhatTheLoaderKeeps) {
     EXPECT_NE(media("i2ainfo " + path + " 0").out.find("polylineCount with budget 0: -1\n"),
               std::string::npos);
     EXPECT_NE(media("i2ainfo " + path + " 17").out.find("polylineCount with budget 17: 1\n"),
+              std::string::npos);
+}
+
+// NaN and the infinities have no place in a range: they are counted beside it.
+TEST_F(MediaTool, I2ainfoCountsValuesThatAreNotFiniteApart) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float points[] = {nan, 0.0f, 0.5f, -inf, 1.0f, 0.5f, 0.25f, inf, 0.5f};
+    Bytes data;
+    appendU32(data, 3);
+    const auto* p = reinterpret_cast<const uint8_t*>(points);
+    data.insert(data.end(), p, p + sizeof points);
+    const ToolRun run = media("i2ainfo " + write("nan.i2a", data));
+    EXPECT_EQ(run.status, 0);
+    for (const char* line : {"x: 0.25 .. 0.25 (2 NaN or infinite)\n", "y: 0 .. 1 (1 NaN or infinite)\n",
+                             "z: 0.5 .. 0.5\n"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+    }
+    Bytes allNan;
+    appendU32(allNan, 1);
+    for (int i = 0; i < 3; ++i) {
+        const auto* q = reinterpret_cast<const uint8_t*>(&nan);
+        allNan.insert(allNan.end(), q, q + 4);
+    }
+    EXPECT_NE(media("i2ainfo " + write("allnan.i2a", allNan)).out.find("x: no finite value (1 NaN or infinite)\n"),
               std::string::npos);
 }
 

@@ -154,4 +154,56 @@ TEST(TgaConvertSized, DepthsWeDoNotConvertAreRefused) {
     tgaRelease(block);
 }
 
+// What a TGA file may carry beyond the show's images: the Sized form skips an ID field, turns rows
+// stored right to left and refuses compressed data; the show's form reads none of them.
+TEST(TgaConvertSized, IdFieldRightToLeftAndCompressedTypes) {
+    constexpr PackedColor a = 0x302001, b = 0x302002, c = 0x302003, d = 0x302004;
+    auto withId = [](Bytes image, uint8_t length) {
+        image[0] = length;
+        image.insert(image.begin() + 18, length, 0xEE);
+        return image;
+    };
+    auto ofType = [](Bytes image, uint8_t type) {
+        image[2] = type;
+        return image;
+    };
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::vector<PackedColor> want;  // empty: refused
+    };
+    const Case cases[] = {
+        {"255-byte ID field", withId(trueColor(2, 2, 0x20), 255), {a, b, c, d}},
+        {"ID field, bottom row first", withId(trueColor(2, 2, 0x00), 7), {c, d, a, b}},
+        {"right to left, top row first", trueColor(2, 2, 0x30), {b, a, d, c}},
+        {"right to left, bottom row first", trueColor(2, 2, 0x10), {d, c, b, a}},
+        {"run-length true colour (type 10)", ofType(trueColor(2, 2, 0x20), 10), {}},
+        {"run-length colour-mapped (type 9)", ofType(trueColor(2, 2, 0x20), 9), {}},
+        {"Huffman coded (type 32)", ofType(trueColor(2, 2, 0x20), 32), {}},
+        {"last pixel cut behind an ID field", [&] {
+             Bytes image = withId(trueColor(2, 2, 0x20), 200);
+             image.pop_back();
+             return image;
+         }(), {}},
+    };
+    for (const Case& k : cases) {
+        testing::internal::CaptureStderr();
+        ImageBlock* block = tgaConvertSized(k.image.data(), k.image.size());
+        const std::string told = testing::internal::GetCapturedStderr();
+        if (k.want.empty()) {
+            EXPECT_EQ(block, nullptr) << k.what;
+            EXPECT_NE(told.find("refused"), std::string::npos) << k.what << ": " << told;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << k.what;
+        EXPECT_EQ(pixelsOf(block), k.want) << k.what;
+        tgaRelease(block);
+    }
+    // The show's form takes bit 0x10 and the ID length as if they were not there.
+    const Bytes mirrored = trueColor(2, 2, 0x30);
+    ImageBlock* block = tgaConvert(mirrored.data());
+    EXPECT_EQ(pixelsOf(block), (std::vector<PackedColor>{a, b, c, d}));
+    tgaRelease(block);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,12 @@ TEST(CaptureProgram, BadArgumentsAndUnusablePathsAreClearErrors) {
         {{"--from", "600", "--to", "610", "--out", "x.mp4"}, 2, "--from 600.000 lies past the end of the show"},
         {{"--to", "557", "--contact-sheet", "x.png"}, 2, "--to 557.000 lies past the end of the show"},
         {{"--fps", "30", "--still", "556.5", "--png-dir", "stills"}, 2, "--still 556.500 lies past the end of the show (556.467 s)"},
+        // However far past: as frame numbers these would not fit 64 bits.
+        {{"--to", "1e18", "--contact-sheet", "x.png"}, 2, "--to 1e+18 lies past the end of the show"},
+        {{"--from", "1e18", "--out", "x.mp4"}, 2, "--from 1e+18 lies past the end of the show"},
+        {{"--still", "1e18,5", "--png-dir", "stills"}, 2, "--still 1e+18 lies past the end of the show"},
+        {{"--escape-at", "600", "--contact-sheet", "x.png"}, 2, "--escape-at 600.000 lies past the end of the show"},
+        {{"--key-at", "1e300", "--contact-sheet", "x.png"}, 2, "--key-at 1e+300 lies past the end of the show"},
     };
     for (const Case& c : cases) {
         const Result r = capture(c.args);
@@ -246,6 +253,42 @@ TEST(CaptureProgram, ExistingOutputsNeedForce) {
     EXPECT_TRUE(readPng(sheet, &image));
     // Frames outside the range are not in the way.
     EXPECT_EQ(capture({"--from", "1", "--to", "1.1", "--png-dir", frames}).status, 0);
+}
+
+// Outputs are renamed over their paths when complete, so --force takes regular files only: a FIFO,
+// a folder or a link at the path is refused before the show starts, and left as it was.
+TEST(CaptureProgram, ForceReplacesRegularFilesOnly) {
+    const std::string dir = scratchDir("forcekinds");
+    const std::string fifo = dir + "/fifo.mp4";
+    const std::string folder = dir + "/folder.mkv";
+    const std::string link = dir + "/link.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directories(folder);
+    std::ofstream(dir + "/target.png") << "kept";
+    fs::create_symlink(dir + "/target.png", link);
+    fs::create_directories(dir + "/frames/still_0.500.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--to", "1", "--out", fifo}, fifo + " is a FIFO; --force replaces regular files only"},
+        {{"--to", "1", "--out", folder}, folder + " is a folder; --force replaces regular files only"},
+        {{"--to", "1", "--contact-sheet", link}, link + " is a symbolic link; --force replaces regular files only"},
+        {{"--still", "0.5", "--png-dir", dir + "/frames"}, "still_0.500.png is a folder"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--force");
+        const Result r = capture(args);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the show did not start";
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readWholeFile(dir + "/target.png"), "kept");
 }
 
 // The speed and the time left are shown only once frames have come for a while.
@@ -375,29 +418,6 @@ TEST(CaptureProgram, CtrlCLeavesAPlayableVideo) {
                               "-of", "csv=p=0", video});
     EXPECT_EQ(sound.out, "aac\n");
 }
-
-// A disk that fills up: every file the capture writes stops growing at
-// `bytes`, and a write past that fails (EFBIG, like ENOSPC on a full disk, with SIGXFSZ ignored).
-// Set in this process for the run only; the capture inherits both.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        const rlimit limit{std::min(bytes, saved_.rlim_max), saved_.rlim_max};
-        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool set() const { return set_; }
-
-private:
-    rlimit saved_{};
-    bool set_ = false;
-    void (*handler_)(int) = SIG_DFL;
-};
 
 // A capture that runs out of disk keeps only complete files and says which: no intermediate, no
 // temporary, no cut-off picture or video is left behind.

@@ -3,7 +3,7 @@
 # frames change, type a key and find its time line, press Escape and let the closing phases run
 # to the end of the music; then a second run with --windowed, which shows no selector, switches
 # to fullscreen and back with Alt+Enter without a time line, and ends at once, with status 0, when
-# its window is closed in phase one.
+# its window is closed in phase one; a third with standard input and output closed.
 # Usage: e2e.sh PATH/TO/ombix
 set -u
 ombix=$1
@@ -92,4 +92,15 @@ kill -0 "$pid" 2>/dev/null && fail "still running 5 s after its window was close
 wait "$pid"; status=$?; pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
 [[ $(time_lines) -eq 0 ]] || fail "closing the window printed a time line"
+# Third run, with standard input and output closed: the X connection must not become descriptor 1
+# and take the console lines (it used to wait in poll for good, with no window).
+"$ombix" --windowed <&- >&- 2>"$work/err" &
+pid=$!
+wait_for 30 xdotool search --onlyvisible --name "^ombix$" >/dev/null || fail "no show window with standard output closed"
+window=$(xdotool search --onlyvisible --name "^ombix$" | head -n1)
+wmctrl -i -c "$window"
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running 5 s after its window was closed, standard output closed"
+wait "$pid"; status=$?; pid=""
+[[ $status -eq 0 ]] || fail "exit status $status with standard output closed"
 echo "e2e: ok"

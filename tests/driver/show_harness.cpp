@@ -19,6 +19,7 @@
 #include "steppedrun.h"
 #include "timing.h"
 #include "truecolor.h"
+#include "cli.h"
 
 namespace {
 
@@ -84,9 +85,7 @@ bool parseKey(const char* text, uint64_t* frame, int* character) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     bool fault = false;
     std::vector<std::pair<uint64_t, int>> keys;
     for (int i = 1; i < argc; ++i) {
@@ -149,4 +148,11 @@ int main(int argc, char** argv) {
                  static_cast<double>(musicTime), tcState.windowOpen == 0 ? 1 : 0,
                  audioLength() == audioInvalid ? 1 : 0);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("show_harness", run(argc, argv));
 }

@@ -124,22 +124,31 @@ TEST(MediaBlock, MaskShapesWanderAndLeaveTheGroundBright) {
     flxRelease(clip);
 }
 
+// Sizes inside a block that came from outside may point anywhere: the description reads nothing
+// past the item they belong to.
 TEST(MediaBlock, DescriptionCatchesDifferences) {
     struct Case {
         const char* what;
         size_t at;
-        uint8_t value;
+        std::vector<uint8_t> value;
     };
+    auto le32 = [](uint32_t v) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                    static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    };
+    // Frame 1 of a clip starts behind the 128-byte header, its first chunk behind the frame's 16.
+    const size_t firstChunk = mediaClipOffsets[0] + 128 + 16;
     const Case cases[] = {
-        {"object 5's first record count", mediaLineObjectOffsets[5], 61},
-        {"a point of object 2 beyond its range", mediaLineObjectOffsets[2] + 4 + 3, 0x40},
-        {"clip 3's speed field", mediaClipOffsets[3] + 16, 70},
-        {"clip 6's frame count", mediaClipOffsets[6] + 6, 31},
+        {"object 5's first record count", mediaLineObjectOffsets[5], {61}},
+        {"a point of object 2 beyond its range", mediaLineObjectOffsets[2] + 4 + 3, {0x40}},
+        {"clip 3's speed field", mediaClipOffsets[3] + 16, {70}},
+        {"clip 6's frame count", mediaClipOffsets[6] + 6, {31}},
+        {"clip 0's first chunk claims 0x7FFFFFF0 bytes", firstChunk, le32(0x7FFFFFF0)},
     };
     std::vector<std::string> lines;
     for (const auto& c : cases) {
         std::vector<uint8_t> copy(mediaBlock, mediaBlock + mediaBlockSize);
-        copy[c.at] = c.value;
+        std::copy(c.value.begin(), c.value.end(), copy.begin() + static_cast<std::ptrdiff_t>(c.at));
         EXPECT_FALSE(describeMediaBlock(copy.data(), copy.size(), &lines)) << c.what;
     }
     EXPECT_FALSE(describeMediaBlock(mediaBlock, mediaBlockSize - 1, &lines));

@@ -15,11 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const programs[] = {"ombix",         "ombix-capture",  "ombix-media",      "ombix-mediagen",
-                                "ombix-soundtrack", "ombix-gallery", "ombix-glyphsheet", "ombix-icon"};
+                                "ombix-soundtrack", "ombix-gallery", "ombix-glyphsheet", "ombix-icon",
+                                "ombix-syncprobe"};
 
-ProgramRun run(const std::string& program, std::vector<std::string> args) {
+ProgramRun run(const std::string& program, std::vector<std::string> args,
+               StandardOutput output = StandardOutput::captured) {
     args.insert(args.begin(), buildDir() + "/" + program);
-    return runProgram(args);
+    return runProgram(args, nullptr, output);
 }
 
 TEST(Programs, EveryOneAnswersHelpAndVersion) {
@@ -94,6 +96,50 @@ TEST_F(ProgramPaths, UnusablePathsFailBeforeTheWork) {
     EXPECT_FALSE(fs::exists(at("out.png")));
     EXPECT_FALSE(fs::exists(at("out.tsv")));
     EXPECT_FALSE(fs::exists(at("ok.mp3")));
+}
+
+// Output that cannot be written is a failure, not a success with the output lost.
+TEST(Programs, OutputThatCannotBeWrittenIsAFailure) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> cases;
+    for (const char* program : programs) {
+        cases.push_back({program, {"--help"}});
+        cases.push_back({program, {"--version"}});
+    }
+    cases.push_back({"ombix-media", {"info"}});
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(program + " " + args[0]);
+        const ProgramRun r = run(program, args, StandardOutput::full);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(program + ": cannot write standard output: No space left on device"), std::string::npos)
+            << r.err;
+    }
+}
+
+// With standard output closed, the first file a program opens would take its descriptor and the
+// console lines with it: a video, a window's connection. The capture's video stays clean.
+TEST_F(ProgramPaths, ClosedStandardStreamsTakeNoFileTheProgramOpens) {
+    const std::string video = at("closed.mkv");
+    const ProgramRun r = run("ombix-capture", {"--quiet", "--to", "0.1", "--lossless", "--out", video},
+                             StandardOutput::closed);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = readWholeFile(video);
+    EXPECT_GT(bytes.size(), 0u);
+    EXPECT_EQ(bytes.find("Init TC"), std::string::npos) << "the console lines went into the video";
+}
+
+// An item cut short by a full disk is not left under its name.
+TEST_F(ProgramPaths, ExtractOntoAFullDiskLeavesNoItemCutShort) {
+    const std::string out = at("items");
+    ProgramRun r;
+    {
+        const FileSizeLimit limit(1 << 20);
+        if (!limit.set()) GTEST_SKIP() << "the file size limit cannot be set here";
+        r = run("ombix-media", {"extract", buildDir() + "/media/media.bin", out});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(out + "/music.mp3: File too large"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out + "/music.mp3"));
+    EXPECT_FALSE(fs::exists(out + "/music.mp3.partial"));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +28,19 @@ std::string buildDir() {
     return dir ? dir : ".";
 }
 
-ProgramRun runProgram(std::vector<std::string> args, const char* path) {
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit limit{std::min(bytes, saved_.rlim_max), saved_.rlim_max};
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+}
+
+ProgramRun runProgram(std::vector<std::string> args, const char* path, StandardOutput output) {
     static std::atomic<int> runs{0};
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = std::string(tmp ? tmp : "/tmp") + "/ombix_run_" + std::to_string(getpid()) + "_" +
@@ -47,7 +61,13 @@ ProgramRun runProgram(std::vector<std::string> args, const char* path) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output == StandardOutput::closed) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1,
+                                         output == StandardOutput::full ? "/dev/full" : (base + ".out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ProgramRun run;
     const auto start = std::chrono::steady_clock::now();

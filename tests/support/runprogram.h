@@ -3,6 +3,8 @@
 // read back, and its exit status.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -13,8 +15,30 @@ struct ProgramRun {
     double seconds = 0.0;
 };
 
+// Where the program's standard output goes: into a file read back (`out`), to /dev/full, where
+// every write fails, or nowhere: closed (`>&-`), so that the next descriptor opened is 1.
+enum class StandardOutput { captured, full, closed };
+
 // `path`, when given, replaces PATH in the program's environment.
-ProgramRun runProgram(std::vector<std::string> args, const char* path = nullptr);
+ProgramRun runProgram(std::vector<std::string> args, const char* path = nullptr,
+                      StandardOutput output = StandardOutput::captured);
+
+// A disk that fills up: every file written from here on (by this process and the programs it
+// starts) stops growing at `bytes`, and a write past that fails (EFBIG, like ENOSPC on a full
+// disk, with SIGXFSZ ignored). Set while the record lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
+    void (*handler_)(int) = nullptr;
+};
 
 std::string readWholeFile(const std::string& path);
 

@@ -41,12 +41,13 @@ bool parseFrameRate(const std::string& text, FrameRate* rate);
 // --from and --to as frames. With stills alone to write, the capture stops after the last of them.
 CaptureRange captureRange(const CaptureOptions& options);
 
-// False with the one line when a --still, --from or --to lies past the end of a show whose last
-// frame is `lastFrame`.
+// False with the one line when a --still, --from, --to, --escape-at or --key-at lies past the end
+// of a show whose last frame is `lastFrame`, however far.
 bool checkTimesWithinShow(const CaptureOptions& options, uint64_t lastFrame, std::string* error);
 
-// Without --force, false with the one line when a file the capture would write exists already: the
-// video, the contact sheet, a still, or a PNG frame of the range (the show ends with `lastFrame`).
+// False with the one line when a file the capture would write exists already (the video, the
+// contact sheet, a still, or a PNG frame of the range; the show ends with `lastFrame`): without
+// --force whatever it is, with it anything but a regular file.
 bool checkNothingOverwritten(const CaptureOptions& options, uint64_t lastFrame, std::string* error);
 
 // Runs the whole capture; returns the exit status.

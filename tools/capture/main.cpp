@@ -7,7 +7,9 @@
 #include "cli.h"
 #include "media.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-capture", captureUsage().c_str())) return 0;
     CaptureOptions options;
     bool help = false;
@@ -40,4 +42,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return runCapture(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-capture", run(argc, argv));
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "capture.h"
 #include "outputs.h"
@@ -68,13 +69,14 @@ std::string captureUsage() {
         "  --png-dir DIR          numbered PNG frames in DIR (frame_000000.png, ...)\n"
         "  --still T1,T2,...      with --png-dir: only the frames at these times (still_T.png)\n"
         "  --contact-sheet FILE   a PNG grid of the first frame of every scene, labelled\n"
-        "  --force                replace output files that exist (else the capture refuses)\n"
+        "  --force                replace output files that exist (else the capture refuses);\n"
+        "                         only regular files: a folder, device, FIFO or link is refused\n"
         "  --quiet                no progress on standard error\n"
         "  --help                 this text\n"
         "  --version              the version\n"
         "\n"
         "Times are seconds of the capture's own timeline (frame k is at k / RATE); a time past the end\n"
-        "of the show is refused. The show's console lines go to standard output, the capture's to\n"
+        "of the show is refused, --escape-at and --key-at included. The show's console lines go to standard output, the capture's to\n"
         "standard error. Ctrl-C stops cleanly and leaves a playable file.\n";
 }
 
@@ -177,13 +179,23 @@ uint64_t frameFrom(double t, FrameRate rate) {
 
 std::string secondsText(double t) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", t);
+    std::snprintf(text, sizeof text, t < 1e12 ? "%.3f" : "%g", t);
     return text;
 }
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
+// Whether t lies past frame `limit`. A time far past the show is caught as seconds, before it
+// becomes a frame number, which it would not fit.
+bool pastFrame(double t, FrameRate rate, uint64_t limit) {
+    return t > frameTime(limit + 1, rate) || frameAt(t, rate) > limit;
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
 }
 
 }  // namespace
@@ -203,27 +215,42 @@ CaptureRange captureRange(const CaptureOptions& options) {
 bool checkTimesWithinShow(const CaptureOptions& options, uint64_t lastFrame, std::string* error) {
     const std::string end = " lies past the end of the show (" + secondsText(frameTime(lastFrame, options.rate)) + " s)";
     for (double t : options.stills) {
-        if (frameAt(t, options.rate) > lastFrame) {
+        if (pastFrame(t, options.rate, lastFrame)) {
             *error = "--still " + secondsText(t) + end;
             return false;
         }
     }
-    if (frameFrom(options.from, options.rate) > lastFrame) {
+    if (pastFrame(options.from, options.rate, lastFrame) || frameFrom(options.from, options.rate) > lastFrame) {
         *error = "--from " + secondsText(options.from) + end;
         return false;
     }
-    if (options.to >= 0.0 && frameFrom(options.to, options.rate) > lastFrame + 1) {
+    if (options.to >= 0.0 &&
+        (pastFrame(options.to, options.rate, lastFrame + 1) || frameFrom(options.to, options.rate) > lastFrame + 1)) {
         *error = "--to " + secondsText(options.to) + end;
         return false;
+    }
+    // A key past the end would never be pressed.
+    for (const auto& [name, t] : {std::pair{"--escape-at ", options.escapeAt}, std::pair{"--key-at ", options.keyAt}}) {
+        if (t >= 0.0 && pastFrame(t, options.rate, lastFrame)) {
+            *error = name + secondsText(t) + end;
+            return false;
+        }
     }
     return true;
 }
 
 bool checkNothingOverwritten(const CaptureOptions& options, uint64_t lastFrame, std::string* error) {
-    if (options.force) return true;
+    // An output is renamed over its path when complete: a device, a FIFO or a folder there would be
+    // replaced by a file, or found in the way only after the render.
     auto refuse = [&](const std::string& path) {
-        if (path.empty() || !exists(path)) return false;
-        *error = path + " exists; --force replaces it";
+        struct stat info {};
+        if (path.empty() || lstat(path.c_str(), &info) != 0) return false;
+        if (!options.force) {
+            *error = path + " exists; --force replaces it";
+            return true;
+        }
+        if (S_ISREG(info.st_mode)) return false;
+        *error = path + " is " + kindOf(info.st_mode) + "; --force replaces regular files only";
         return true;
     };
     if (refuse(options.out) || refuse(options.contactSheet)) return false;

@@ -31,9 +31,7 @@ const char* const sheetLines[] = {
     "44100 hz, 640 by 480, _highlighted_ text.",
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-glyphsheet", usage)) return 0;
     if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
         std::fputs(usage, stderr);
@@ -77,4 +75,11 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n%s\n", plain.c_str(), enlarged.c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-glyphsheet", run(argc, argv));
 }

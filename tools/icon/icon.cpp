@@ -65,9 +65,7 @@ std::vector<PackedColor> drawIcon(LineObject* object, int size) {
     return icon;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-icon", usage)) return 0;
     if (argc != 2 || argv[1][0] == '-') {
         std::fputs(usage, stderr);
@@ -106,4 +104,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-icon", run(argc, argv));
 }

@@ -33,6 +33,13 @@ uint32_t bigU32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
 }
 
+// The kind of the chunk at offset `at` of a frame of frameSize bytes, or -1 when its header does
+// not lie inside the frame: sizes come from the block, which may be anything.
+int chunkKind(const uint8_t* frame, size_t frameSize, size_t at) {
+    if (at > frameSize || frameSize - at < 6) return -1;
+    return u16(frame + at + 4);
+}
+
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
     char text[512];
@@ -198,10 +205,12 @@ bool describeClip(int k, const uint8_t* block, std::vector<std::string>* lines) 
         if (chunks == 0) chunkless.push_back(f);
         // Frame 1: a palette and a byte run; later frames (the ring frame aside) one word delta.
         if (f <= frames && chunks > 0) {
-            const uint8_t* chunk = data + at + 16;
+            const size_t frameSize = u32(data + at);
+            const int firstKind = chunkKind(data + at, frameSize, 16);
             const bool expected =
-                f == 1 ? chunks == 2 && u16(chunk + 4) == 4 && u16(chunk + u32(chunk) + 4) == 15
-                       : chunks == 1 && u16(chunk + 4) == 7;
+                f == 1 ? chunks == 2 && firstKind == 4 &&
+                             chunkKind(data + at, frameSize, 16 + u32(data + at + 16)) == 15
+                       : chunks == 1 && firstKind == 7;
             layout = layout && expected;
         }
         at += u32(data + at);
@@ -227,11 +236,17 @@ bool describeClip(int k, const uint8_t* block, std::vector<std::string>* lines) 
     return wrong.empty();
 }
 
+// Written aside and renamed, so that a full disk leaves no item that looks complete.
 bool writeFile(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
     bool ok = file != nullptr && std::fwrite(data, 1, size, file) == size;
     if (file != nullptr) ok = std::fclose(file) == 0 && ok;
-    if (!ok) *error = path + ": " + std::strerror(errno);
+    ok = ok && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        *error = path + ": " + std::strerror(errno);
+        std::remove(partial.c_str());
+    }
     return ok;
 }
 

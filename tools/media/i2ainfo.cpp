@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,14 +27,33 @@ bool parseBudget(const std::string& text, uint32_t* budget) {
     return true;
 }
 
+// The finite values give the range; NaN and the infinities are counted apart, since no range
+// holds them.
 struct Range {
     float low = FLT_MAX;
     float high = -FLT_MAX;
+    int64_t finite = 0;
+    int64_t notFinite = 0;
     void add(float v) {
+        if (!std::isfinite(v)) {
+            notFinite += 1;
+            return;
+        }
+        finite += 1;
         low = std::min(low, v);
         high = std::max(high, v);
     }
 };
+
+void printRange(const char* axis, const Range& r) {
+    if (r.finite > 0) {
+        std::printf("%s: %.6g .. %.6g", axis, r.low, r.high);
+    } else {
+        std::printf("%s: no finite value", axis);
+    }
+    if (r.notFinite > 0) std::printf(" (%lld NaN or infinite)", static_cast<long long>(r.notFinite));
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -96,8 +116,9 @@ int runI2aInfo(const Args& args) {
     std::printf("polylineCount with budget %u: %d\n", budget, object->polylineCount);
     i2aRelease(object);
     if (points > 0) {
-        std::printf("x: %.6g .. %.6g\ny: %.6g .. %.6g\nz: %.6g .. %.6g\n", x.low, x.high, y.low,
-                    y.high, z.low, z.high);
+        printRange("x", x);
+        printRange("y", y);
+        printRange("z", z);
     }
     return 0;
 }

@@ -15,13 +15,16 @@ struct MediaCommand {
 };
 
 const MediaCommand commands[] = {
-    {"flcinfo", "FILE", "header, frames and chunks of an FLC file, and the slots it decodes to",
+    {"flcinfo", "FILE",
+     "header, frames and chunks of an FLC file, and the slots it decodes to (exit 1 if it is no\n"
+     "      FLC, or a frame, chunk or payload is cut short)",
      runFlcInfo},
     {"flc2png", "FILE DIR", "decode an FLC file and write slot k as DIR/slot_NNN.png", runFlc2Png},
     {"i2ainfo", "FILE [BUDGET]", "records, points and ranges of an i2a file", runI2aInfo},
     {"info", "[FILE]", "each item of a media block against the catalogue (exit 1 if it differs)",
      runMediaInfo},
-    {"extract", "FILE DIR", "write a media block's items as music.mp3, objNN.i2a, clipNN.flc",
+    {"extract", "FILE DIR", "write a media block's items as music.mp3, objNN.i2a, clipNN.flc (each\n"
+     "      under a temporary name first)",
      runMediaExtract},
 };
 
@@ -32,9 +35,7 @@ void printUsage(std::FILE* to) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         printUsage(stdout);
         return 0;
@@ -53,4 +54,11 @@ int main(int argc, char** argv) {
     }
     printUsage(stderr);
     return exitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-media", run(argc, argv));
 }

@@ -63,7 +63,9 @@ const char* const usage =
     "Draws the embedded media as the scenes show them into DIR (made when missing): objects.png,\n"
     "scene-NN.png and clips.png.\n";
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-gallery", usage)) return 0;
     if (argc != 2 || argv[1][0] == '-') {
         std::fputs(usage, stderr);
@@ -140,4 +142,11 @@ int main(int argc, char** argv) {
     }
     ok = save(dir + "/clips.png", clipSheet, 4 * flxSlotWidth, 4 * flxSlotHeight) && ok;
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-gallery", run(argc, argv));
 }

@@ -36,9 +36,7 @@ bool readMusic(const std::string& path, std::vector<uint8_t>* music) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-mediagen", usage)) return 0;
     const std::vector<std::string> args(argv + 1, argv + argc);
     if ((args.size() != 1 && !(args.size() == 3 && args[1] == "--music")) || args[0][0] == '-') {
@@ -76,4 +74,11 @@ int main(int argc, char** argv) {
     }
     std::printf("wrote %s (%zu bytes)\n", out.c_str(), block.size());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-mediagen", run(argc, argv));
 }

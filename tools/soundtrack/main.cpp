@@ -195,9 +195,7 @@ void reportStream(const std::vector<uint8_t>& stream) {
                 weakest->margin, weakest->time, worstOffset * 1000.0);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-soundtrack", usage)) return 0;
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--salience") == 0 && argv[2][0] != '-' &&
         (argc == 3 || argv[3][0] != '-')) {
@@ -249,4 +247,11 @@ int main(int argc, char** argv) {
     }
     std::printf("\twrote %s: %zu bytes in %.1f s\n", argv[1], stream.size(), secondsSince(start));
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-soundtrack", run(argc, argv));
 }
