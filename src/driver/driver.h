@@ -43,9 +43,17 @@ struct ShowState {
 // host (the capture tool) may read it between frames.
 extern ShowState showState;
 
+// The show's own early endings, beside the audio library's (-1, -2), the display's (-4) and the
+// decoder's (1 for a corrupt byte run, 2989 for missing slot memory), which end the process at once.
+// A clip or line object that did not load counts as corrupt media, as a corrupt byte run does; a
+// music stream that does not open leaves the show without its clock.
+constexpr int exitMediaBroken = 1;
+constexpr int exitNoMusic = -5;
+
 // The whole show, from "Init:" to the closed display and audio; returns 0 when it has run to its end
-// or the user closed its window. The platform (display services, audio clock) is whatever the host
-// selected before calling it.
+// or the user closed its window, exitMediaBroken when a clip or line object did not load, and
+// exitNoMusic when the music stream did not open ("BASS ERROR %d" and the console key first). The
+// platform (display services, audio clock) is whatever the host selected before calling it.
 int runShow();
 
 // Start-up up to the timeline: audio library, font, display with its first black frame, timeline.
@@ -53,8 +61,10 @@ int runShow();
 // with -2 when audio output will not open.
 void demoInit();
 
-// Decodes the fourteen line objects, the seven clips and the title map from the media block.
-void loadAssets(ShowState* s);
+// Decodes the fourteen line objects, the seven clips and the title map from the media block. False,
+// with a line on standard error, when an object or a clip did not load (or the title clip kept no
+// frame), which the scenes cannot draw without.
+bool loadAssets(ShowState* s);
 
 // The clips of the media block into clips[0..mediaClipCount-1]: one after the other with
 // threads = 1, or side by side on up to `threads` threads, the calling one among them, with the
@@ -94,6 +104,7 @@ void zoomThroughTitle(const FlxClip* title);
 // The mosaic layer phase one draws in a scene.
 int32_t titleLayerForScene(int32_t sceneIndex);
 
-// Waits for one key on the console without echo (a terminal), or for one byte or the end of the
-// input (a pipe or file), so that a piped run never hangs.
+// Waits for one key on the console without echo (a terminal), or for one byte of the input (a pipe
+// or file); gives up at its end or when it cannot be read (closed, a directory), so that a run
+// without a console neither hangs nor spins. A web page has no console and does not wait.
 void waitForConsoleKey();

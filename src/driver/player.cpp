@@ -140,8 +140,12 @@ PlayerAction parsePlayerArgs(int argc, char** argv, PlayerOptions* options, std:
 }
 
 bool checkStart(double start, uint32_t musicLength, std::string* message) {
+    if (musicLength == audioInvalid) {
+        *message = "--start needs the music, and the music in this build does not decode";
+        return false;
+    }
     const double end = static_cast<double>(musicLength) / musicBytesPerSecond;
-    if (musicLength != audioInvalid && start < end) return true;
+    if (start < end) return true;
     char text[96];
     std::snprintf(text, sizeof text, "--start %g lies beyond the end of the music (%.1f s)", start, end);
     *message = text;

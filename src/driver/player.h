@@ -21,7 +21,7 @@ enum class PlayerAction { play, help, version, usageError };
 PlayerAction parsePlayerArgs(int argc, char** argv, PlayerOptions* options, std::string* message);
 
 // False with the one line when `start` seconds lie at or beyond the end of music `musicLength`
-// bytes of sound long.
+// bytes of sound long, or when there is no music (audioInvalid: it does not decode).
 bool checkStart(double start, uint32_t musicLength, std::string* message);
 
 std::string playerUsage();

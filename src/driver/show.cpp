@@ -1,5 +1,6 @@
 // The entry sequence: every step announces itself on the console, in a fixed order, and the
-// failures of the audio library end the process with their own status.
+// failures of the audio library end the process with their own status. Media the scenes cannot do
+// without (a clip, a line object, the music that is their clock) end the show early with a line.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -93,28 +94,55 @@ void decodeClips(FlxClip** clips, int threads) {
     for (int k = 0; k < mediaClipCount; ++k) clips[k] = flxLoad(mediaClip(k));
 }
 
-void loadAssets(ShowState* s) {
+bool loadAssets(ShowState* s) {
     say("i2a:\n");
     for (int k = 0; k < lineObjectCount; ++k) {
         s->lineObjects[k] = i2aLoad(mediaLineObject(k), mediaLineObjectBudgets[k]);
+    }
+    for (int k = 0; k < lineObjectCount; ++k) {
+        if (s->lineObjects[k] == nullptr) {
+            std::fprintf(stderr, "i2a: line object %d could not be loaded; the show cannot be drawn without it\n", k);
+            return false;
+        }
     }
     say("\tDone...\n");
     say("flx:\n");
     say("\tInit...\n");
     for (FlxClip*& clip : s->clips) clip = nullptr;
     decodeClips(s->clips, clipThreads());
+    // Every scene reads the clips, and the last phase zooms through the title's first frame.
+    for (int k = 0; k < mediaClipCount; ++k) {
+        const FlxClip* clip = s->clips[k];
+        const int32_t framesNeeded = k == titleClipIndex ? 1 : 0;
+        if (clip == nullptr || clip->slotCount - 1 < framesNeeded) {
+            std::fprintf(stderr, "flx: clip %d could not be decoded; the show cannot be drawn without it\n", k);
+            return false;
+        }
+    }
     say("\tDone...\n");
     say("titles:\n");
     buildTitleMap(s->clips[titleClipIndex]);
     say("\tDone...\n");
+    return true;
 }
+
+namespace {
+
+// An ending before the show has run: what is open is closed, and the host gets the status.
+int endEarly(int status) {
+    tcClose();
+    audioClose();
+    return status;
+}
+
+}  // namespace
 
 int runShow() {
     say("Init:\n");
     demoInit();
     ShowState& s = showState;
     s = ShowState{};
-    loadAssets(&s);
+    if (!loadAssets(&s)) return endEarly(exitMediaBroken);
     s.bgClipIndex = firstBackgroundClip;
     s.bgClip = s.clips[firstBackgroundClip];
 
@@ -123,6 +151,10 @@ int runShow() {
         std::printf("BASS ERROR %d\n", static_cast<int>(error));
         std::fflush(stdout);
         waitForConsoleKey();
+        // Every timed decision reads the music's position: without the music the scenes would race
+        // through in a blink and report success.
+        std::fprintf(stderr, "audio: the music cannot be played, and the show takes its time from it: it stops here\n");
+        return endEarly(exitNoMusic);
     }
     say("Starting sound...\n");
     startMusic();

@@ -91,10 +91,18 @@ const Display steppedTable = {
 
 FrameRate rateOfStep(uint32_t bytes) { return {musicBytesPerSecond, bytes}; }
 
-uint32_t framePosition(uint64_t k, FrameRate rate) {
+namespace {
+
+// A frame's position before it is cut to the clock's 32 bits, so that searches past the end of
+// the 32-bit range still end.
+uint64_t wholePosition(uint64_t k, FrameRate rate) {
     const uint64_t bytes = k * musicBytesPerSecond * rate.den / rate.num;
-    return static_cast<uint32_t>(bytes / musicBytesPerSampleFrame * musicBytesPerSampleFrame);
+    return bytes / musicBytesPerSampleFrame * musicBytesPerSampleFrame;
 }
+
+}  // namespace
+
+uint32_t framePosition(uint64_t k, FrameRate rate) { return static_cast<uint32_t>(wholePosition(k, rate)); }
 
 uint64_t frameAt(double t, FrameRate rate) {
     return static_cast<uint64_t>(std::floor(t * static_cast<double>(rate.num) / static_cast<double>(rate.den) + 1e-9));
@@ -107,8 +115,8 @@ double frameTime(uint64_t k, FrameRate rate) {
 uint64_t lastShowFrame(uint32_t musicLength, FrameRate rate) {
     // The first frame at or past the length, from the frame that starts at or before it.
     uint64_t k = frameAt(static_cast<double>(musicLength) / musicBytesPerSecond, rate);
-    while (k > 0 && framePosition(k - 1, rate) >= musicLength) --k;
-    while (framePosition(k, rate) < musicLength) ++k;
+    while (k > 0 && wholePosition(k - 1, rate) >= musicLength) --k;
+    while (wholePosition(k, rate) < musicLength) ++k;
     return k;
 }
 

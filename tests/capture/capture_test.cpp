@@ -315,6 +315,24 @@ TEST(CaptureProgram, NoTimeLeftBeforeItMeansSomething) {
     EXPECT_EQ(r.err.find(" fps"), std::string::npos) << r.err;
 }
 
+// A build whose music does not decode has no clock to capture by: refused before any file is made.
+TEST(CaptureProgram, MusicThatDoesNotDecodeIsRefusedBeforeAnyWork) {
+    const std::string dir = scratchDir("nomusic");
+    const std::vector<std::vector<std::string>> asks = {
+        {"--to", "1", "--out", dir + "/x.mp4"},
+        {"--still", "0.5", "--png-dir", dir + "/stills"},
+    };
+    for (const std::vector<std::string>& ask : asks) {
+        std::vector<std::string> args = {buildDir() + "/tests/capture_placeholder_music", "--quiet"};
+        args.insert(args.end(), ask.begin(), ask.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1) << ask[0];
+        EXPECT_NE(r.err.find("the music in this build does not decode"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "the show did not start";
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST(CaptureProgram, EscapeAtATimeReachesTheClosingPhases) {
     const Result r = capture({"--escape-at", "30", "--from", "30", "--to", "30.5", "--contact-sheet",
                               scratchDir("escape") + "/escape.png"});

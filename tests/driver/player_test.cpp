@@ -112,6 +112,7 @@ TEST(PlayerOptions, TheStartMustLieWithinTheMusic) {
     EXPECT_FALSE(checkStart(10.0, tenSeconds, &message));
     EXPECT_EQ(message, "--start 10 lies beyond the end of the music (10.0 s)");
     EXPECT_FALSE(checkStart(1.0, audioInvalid, &message));
+    EXPECT_EQ(message, "--start needs the music, and the music in this build does not decode");
 }
 
 // The page's address carries the options as its query, so the page says a bad line in its terms.

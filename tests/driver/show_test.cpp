@@ -38,7 +38,7 @@ TEST(Show, RunsFromStartToTheEndOfTheMusic) {
     }
 }
 
-TEST(Show, AudioLibraryFailuresEndOrContinueAsTheConsoleSays) {
+TEST(Show, AudioLibraryFailuresEndWithTheirStatusBeforeAWindow) {
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -56,11 +56,50 @@ TEST(Show, AudioLibraryFailuresEndOrContinueAsTheConsoleSays) {
         EXPECT_EQ(run.err, c.err) << c.args[0];
         EXPECT_FALSE(run.startupBlack) << "no window opens before " << c.args[0];
     }
-    // A failed stream reports its code, waits for one console key (here the end of the input) and
-    // goes on with no stream; with no stream the music counts as ended.
-    const ShowRun run = runHarness({"--fail-stream", "4"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, startupLines + "BASS ERROR 4\nStarting sound...\nStarting Video...\n");
+}
+
+// The show takes its time from the music and draws from every clip: without them it ends with a
+// line on standard error, a status that is not success, and the display and the audio closed, having
+// shown nothing but the start-up's black frame.
+TEST(Show, MissingMusicOrClipsEndTheShowWithAMessage) {
+    const std::string noMusicLine =
+        "audio: the music cannot be played, and the show takes its time from it: it stops here\n";
+    const std::string flxLines = "Init:\n\tBass Version Check...\n\tBass Init...\n\tBass Start...\n\tInit Font...\n"
+                                 "\tInit TC...\n\tInit Times...\ni2a:\n\tDone...\nflx:\n\tInit...\n";
+    struct Case {
+        const char* harness;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::vector<std::string> errLines;
+    };
+    const std::vector<Case> cases = {
+        // The stream fails, the code is printed and the console key read meets the end of the input.
+        {"show_harness", {"--fail-stream", "4"}, 251, startupLines + "BASS ERROR 4\n", {noMusicLine}},
+        {"show_harness_placeholder-music", {}, 251, startupLines + "BASS ERROR 4\n", {noMusicLine}},
+        {"show_harness_wide-clip",
+         {},
+         1,
+         flxLines,
+         {"flx: a clip of 400 x 240 does not fit a 320 x 240 slot and is refused\n",
+          "flx: clip 2 could not be decoded; the show cannot be drawn without it\n"}},
+        {"show_harness_empty-title",
+         {},
+         1,
+         flxLines,
+         {"flx: clip 5 could not be decoded; the show cannot be drawn without it\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.harness);
+        const ShowRun run = runHarness(c.args, c.harness);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        for (const std::string& line : c.errLines) EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
+        EXPECT_TRUE(run.startupBlack);
+        EXPECT_TRUE(run.frames.empty());
+        EXPECT_EQ(run.displayClosed, 1);
+        EXPECT_EQ(run.audioClosed, 1);
+    }
 }
 
 TEST(Show, EscapeSkipsToTheClosingPhasesThatRunToTheEnd) {

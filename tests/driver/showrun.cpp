@@ -5,8 +5,8 @@
 
 #include "runprogram.h"
 
-ShowRun runHarness(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {buildDir() + "/tests/show_harness"};
+ShowRun runHarness(const std::vector<std::string>& args, const std::string& harness) {
+    std::vector<std::string> all = {buildDir() + "/tests/" + harness};
     all.insert(all.end(), args.begin(), args.end());
     const ProgramRun program = runProgram(all);
     ShowRun run{program.status, program.out, program.err, {}, false};

@@ -33,4 +33,5 @@ struct ShowRun {
     int audioClosed = 0;
 };
 
-ShowRun runHarness(const std::vector<std::string>& args);
+// `harness` names the build's show harness, or one that carries a faulty block (show_harness_wide-clip).
+ShowRun runHarness(const std::vector<std::string>& args, const std::string& harness = "show_harness");

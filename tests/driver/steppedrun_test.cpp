@@ -53,6 +53,10 @@ TEST(SteppedRunClock, FramesAtTimesAndTheLastOne) {
     // and music a sample frame longer takes one more.
     EXPECT_EQ(lastShowFrame(10 * 176400, {60, 1}), 600u);
     EXPECT_EQ(lastShowFrame(10 * 176400 + 4, {60, 1}), 601u);
+    // Lengths at the top of the 32-bit positions end too: the frame that passes them lies beyond
+    // 2^32 bytes.
+    EXPECT_EQ(lastShowFrame(0xFFFFFFFCu, {60, 1}), 1460874u);
+    EXPECT_EQ(lastShowFrame(0xFFFFFFFFu, {60, 1}), 1460874u);
 }
 
 TEST(SteppedRunClock, TheFrameHashIsFnv1aOverTheWords) {

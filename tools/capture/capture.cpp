@@ -403,7 +403,12 @@ int runCapture(const CaptureOptions& options) {
     audioSetBackend(steppedAudio());
     capture.started = std::chrono::steady_clock::now();
     capture.lastProgress = capture.started;
-    runShow();
+    // A show that ended early by itself (media that did not load, music that did not open) said why
+    // on standard error; whatever was captured is kept, and the capture fails.
+    if (const int shown = runShow(); shown != 0) {
+        fail("the show stopped with status " + std::to_string(shown));
+        stopWith(1);
+    }
     const bool ok = finish(capture.stopped && capture.status != 0);
     return ok ? capture.status : 1;
 }
