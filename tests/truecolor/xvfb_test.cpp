@@ -60,6 +60,17 @@ void screenshot(const std::string& name) {
         ".png");
 }
 
+// The window's client area sits in the middle of the screen; the window manager's frame may move it
+// by its borders and its title bar.
+void expectCentred(const std::string& window) {
+    const int left = geometryField(window, "Absolute upper-left X");
+    const int top = geometryField(window, "Absolute upper-left Y");
+    const int width = geometryField(window, "Width");
+    const int height = geometryField(window, "Height");
+    EXPECT_NEAR(2 * left + width, rootField("Width"), 2 * 8) << "left " << left << ", width " << width;
+    EXPECT_NEAR(2 * top + height, rootField("Height"), 2 * 30) << "top " << top << ", height " << height;
+}
+
 // The part of a window that is not black: where the pattern's picture is, its green edge included.
 struct Box {
     int x = 0;
@@ -180,6 +191,7 @@ TEST_F(Xvfb, TheSelectorLabelsAreOurOwnLetters) {
         const std::string window = waitForWindow("Select mode");
         pauseFor(300);
         picture = readWindow(window);
+        expectCentred(window);
         run("xdotool mousemove --window " + window + " 450 10 click 1");
     });
     tcOpen(640, 480);
@@ -239,6 +251,7 @@ TEST_F(Xvfb, ClickingWindowedGivesACaptionedWindowWithA640x480ClientArea) {
     EXPECT_NE(run("xprop -id " + window + " WM_CLASS").find("\"ombix\""), std::string::npos);
     EXPECT_EQ(geometryField(window, "Width"), 640);
     EXPECT_EQ(geometryField(window, "Height"), 480);
+    expectCentred(window);
     screenshot("window");
     tcClose();
 }
