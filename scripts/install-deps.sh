@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev
+  libpulse-dev pulseaudio pulseaudio-utils
   libmpg123-dev libmp3lame-dev
   libpng-dev zlib1g-dev
   libavcodec-dev libavformat-dev libavutil-dev libswresample-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the browser build (the `web` preset) needs beyond scripts/install-deps.sh: Debian's
 # Emscripten and the acorn module its optimiser needs, Node and npm, what unpacking Debian's source
-# of libmpg123 takes, and Chromium for the browser tests (where it can be installed). Adds a deb-src
+# of libmpg123 takes, and Chromium and Firefox ESR for the browser tests (each where it can be
+# installed). Adds a deb-src
 # line for Debian's archive when apt has none, so that the build can fetch that source.
 # Idempotent, and quiet when everything is already there.
 set -euo pipefail
@@ -39,20 +40,22 @@ if ! apt-cache showsrc mpg123 2>/dev/null | grep '^Package: mpg123' >/dev/null; 
     updated=true
 fi
 
-# The browser is installed on its own: where it cannot be (an architecture or archive without it),
-# the site still builds and its browser tests say they are skipped.
-browser=true
-[[ $(dpkg-query -W -f='${Status}' chromium 2>/dev/null || true) == "install ok installed" ]] || browser=false
+# Each browser is installed on its own: where one cannot be (an architecture or archive without it),
+# the site still builds and that browser's tests say they are skipped.
+browsers=()
+for b in chromium firefox-esr; do
+    [[ $(dpkg-query -W -f='${Status}' "$b" 2>/dev/null || true) == "install ok installed" ]] || browsers+=("$b")
+done
 
-[[ ${#missing[@]} -eq 0 ]] && $browser && exit 0
+[[ ${#missing[@]} -eq 0 && ${#browsers[@]} -eq 0 ]] && exit 0
 $updated || "${sudo[@]}" apt-get update -qq
 if [[ ${#missing[@]} -gt 0 ]]; then
     echo "install-web-deps: installing ${missing[*]}" >&2
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-if ! $browser; then
-    echo "install-web-deps: installing chromium" >&2
-    if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends chromium >/dev/null; then
-        echo "install-web-deps: chromium cannot be installed here; the browser tests will be skipped" >&2
+for b in "${browsers[@]}"; do
+    echo "install-web-deps: installing $b" >&2
+    if ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "$b" >/dev/null; then
+        echo "install-web-deps: $b cannot be installed here; its browser tests will be skipped" >&2
     fi
-fi
+done

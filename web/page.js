@@ -7,6 +7,8 @@
 //
 // The address's query is the show's command line: index.html?start=300&mute runs
 // `ombix --start 300 --mute`; ?test&step=17640 is the test mode (stepped clock, frame hashes).
+// Whatever stops the show (a bad address, a media block that is not the program's, a failure on the
+// way) puts the failure card up with the reason in one line.
 "use strict";
 
 (() => {
@@ -34,9 +36,11 @@
     return args;
   }
 
-  // The console panel: the show's standard output and error, the newest line at the bottom.
+  // The console panel: the show's standard output and error, the newest line at the bottom and in
+  // sight, also when the panel changes size (fullscreen, a turned phone).
   function printLine(text, isError) {
     ombix.lines.push(text);
+    if (isError && current) current.lastError = text;
     const line = document.createElement("div");
     line.textContent = text;
     if (isError) line.className = "error";
@@ -45,10 +49,13 @@
     consoleBox.scrollTop = consoleBox.scrollHeight;
     (isError ? console.warn : console.log)(text);
   }
+  new ResizeObserver(() => { consoleBox.scrollTop = consoleBox.scrollHeight; }).observe(consoleBox);
 
   $("console-toggle").addEventListener("click", (e) => {
     const hide = !consoleBox.hidden;
     consoleBox.hidden = hide;
+    document.body.dataset.console = hide ? "hidden" : "shown";
+    if (current && current.screenOpen) e.currentTarget.blur();
     e.currentTarget.textContent = hide ? "Show console" : "Hide console";
     e.currentTarget.setAttribute("aria-expanded", String(!hide));
   });
@@ -69,7 +76,11 @@
     else enterFullscreen();
   }
 
-  $("fullscreen-toggle").addEventListener("click", toggleFullscreen);
+  $("fullscreen-toggle").addEventListener("click", (e) => {
+    toggleFullscreen();
+    // The keys go on reaching the show, not this button.
+    if (current && current.screenOpen) e.currentTarget.blur();
+  });
 
   // The audio context is the page's, shared by every run. The program asks for it at the music's rate
   // when its audio opens, before the first click (where it waits, suspended); any gesture of the
@@ -168,6 +179,7 @@
         $("loading").hidden = true;
         $("selector").hidden = true;
         $("ended").hidden = true;
+        $("skip").hidden = false;
         canvas.width = width;
         canvas.height = height;
         canvas.hidden = false;
@@ -205,8 +217,9 @@
         return e ? run.contract.fields.map((name) => Number(e[name] || 0)) : null;
       },
 
-      messageBox(text, caption) {
-        window.alert(caption + "\n\n" + text);
+      // The show's message box is the failure card, which comes up when the show ends.
+      messageBox(text) {
+        run.reason = text;
       },
 
       closeScreen() {
@@ -285,6 +298,24 @@
     current.events.push({ type: contract.events.keyUp, key, modifiers: modifiers(contract, e) });
   });
 
+  // A key pressed without a keyboard (a tap, the Skip button): down, the character it types, up.
+  function pressKey(code, text) {
+    if (!current || !current.screenOpen) return;
+    const contract = current.contract;
+    const key = contract.keys[code];
+    const character = contract.controlCharacters[key] || (text ? text.codePointAt(0) : 0);
+    current.events.push({ type: contract.events.keyDown, key, modifiers: 0, repeat: false });
+    if (character) current.events.push({ type: contract.events.character, character });
+    current.events.push({ type: contract.events.keyUp, key, modifiers: 0 });
+  }
+
+  // A tap (or a click) on the picture is a key: the music time in the console, as any key prints it.
+  canvas.addEventListener("click", () => pressKey("Space", " "));
+  $("skip").addEventListener("click", (e) => {
+    e.currentTarget.blur();
+    pressKey("Escape");
+  });
+
   // The mouse over the picture; moves with the same buttons held make one event.
   function mouseEvent(e) {
     if (!current || !current.screenOpen) return;
@@ -322,6 +353,7 @@
   function unexpected(error) {
     if (!current || (error && error.name === "ExitStatus")) return;
     printLine("The show stopped: " + (error && error.stack ? error.stack : error), true);
+    current.reason = String((error && error.message) || error);
     ended(current, -1);
   }
   window.addEventListener("error", (e) => unexpected(e.error || e.message));
@@ -381,20 +413,42 @@
     [compiled, media] = await Promise.all([program, block]);
   }
 
+  // The failure card in place of every other: a title, the reason in one line, and what else helps.
+  function showFailure(title, reason, more) {
+    for (const id of ["loading", "selector", "ended"]) $(id).hidden = true;
+    $("skip").hidden = true;
+    $("failed-title").textContent = title;
+    $("failed-text").textContent = reason;
+    $("failed-more").hidden = !more;
+    $("failed-more").replaceChildren(...(more || []));
+    // The options of the address are the likeliest cause: the page without them is one click away.
+    $("failed-plain").hidden = location.search === "" || location.protocol === "file:";
+    $("failed").hidden = false;
+    setState("failed");
+    document.title = "ombix";
+  }
+
   function ended(run, status) {
     if (run !== current) return;
     current = null;
     ombix.status = status;
+    if (status !== 0) {
+      // The show says why it stops on its standard error (or in its message box) before it ends.
+      ombix.reason = run.reason || run.lastError || "The show ended with status " + status + ".";
+      showFailure("The show stopped", ombix.reason);
+      return;
+    }
     setState("ended");
     document.title = "ombix";
     $("selector").hidden = true;
-    $("ended-text").textContent = status === 0 ? "The show has ended." : "The show stopped (status " + status + ").";
+    $("skip").hidden = true;
+    $("ended-text").textContent = "The show has ended.";
     $("ended").hidden = false;
     $("play-again").focus();
   }
 
   async function start(choice) {
-    const run = { events: [], contract: null, selectorOpen: false, screenOpen: false, choice };
+    const run = { events: [], contract: null, selectorOpen: false, screenOpen: false, choice, reason: null, lastError: null };
     current = run;
     ombix.frames = [];
     ombix.runs += 1;
@@ -402,6 +456,9 @@
     try {
       module = await createOmbix({
         page: makeDisplay(run),
+        // Nobody can type into the console: standard input is at its end (the browser would ask in a
+        // prompt box otherwise).
+        stdin: () => null,
         print: (text) => printLine(text, false),
         printErr: (text) => printLine(text, true),
         instantiateWasm(imports, receive) {
@@ -419,12 +476,10 @@
       ended(run, -1);
       return;
     }
-    if (module._webMediaBlockSize() !== media.length) {
-      printLine("media.bin has " + media.length + " bytes, the program expects " + module._webMediaBlockSize(), true);
-      ended(run, -1);
-      return;
-    }
-    module.HEAPU8.set(media, module._webMediaBlock());
+    // The program checks the block against the one it was built with before it plays.
+    module._webMediaServed(media.length);
+    const room = module._webMediaBlockSize();
+    module.HEAPU8.set(media.length > room ? media.subarray(0, room) : media, module._webMediaBlock());
     try {
       module.callMain(commandLine());
     } catch (e) {
@@ -435,12 +490,27 @@
     }
   }
 
+  // Opened as a file, a page may fetch nothing: say how to serve the folder instead.
+  function servingHelp() {
+    const code = (text) => Object.assign(document.createElement("code"), { textContent: text });
+    return [
+      "Serve the folder this page is in, for instance with ", code("python3 -m http.server"),
+      " run in it, and open ", code("http://localhost:8000/"), " in the browser.",
+    ];
+  }
+
+  if (location.protocol === "file:") {
+    const reason = "The page was opened as a file; the show plays only from a web server.";
+    printLine(reason, true);
+    showFailure("The show needs a web server", reason, servingHelp());
+    return;
+  }
+
   load().then(() => {
     $("loading-text").textContent = "Starting…";
     start(null);
   }).catch((e) => {
-    $("loading-text").textContent = "The show could not be loaded: " + e.message;
     printLine("The show could not be loaded: " + e.message, true);
-    setState("failed");
+    showFailure("The show could not be loaded", e.message);
   });
 })();

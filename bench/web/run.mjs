@@ -1,7 +1,8 @@
-// The heaviest phase-one frame, native and in the browser, side by side in one run: the native
-// driver benchmark (Google Benchmark) and bench_web in Debian's headless Chromium, then the ratio of
-// their costs and the frames a second the page shows when every animation frame draws it; then the
-// size of the site, as it is and as a server would send it compressed (gzip -9, brotli -11).
+// The heaviest phase-one frame, native and in the browsers, side by side in one run: the native
+// driver benchmark (Google Benchmark) and bench_web in Debian's headless Chromium and Firefox ESR,
+// then the ratio of their costs and the frames a second the page shows when every animation frame
+// draws it; then the size of the site, as it is and as a server would send it compressed (gzip -9,
+// brotli -11). A browser that is not installed is left out, with a line.
 //
 //   node bench/web/run.mjs [BUILD [WEB_BUILD]]      (defaults: build, build-web)
 //
@@ -14,6 +15,8 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import { createRequire } from "node:module";
+
+import { browsers, launchBrowser } from "../../tests/web/browsers.mjs";
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), "../..");
 const build = path.resolve(process.argv[2] || path.join(root, "build"));
@@ -34,7 +37,7 @@ function native() {
   return { heaviestFrameMs: ms("phaseOneFrameHeaviest"), fourFrameCopiesMs: ms("fourFrameCopies") };
 }
 
-async function browser() {
+async function browser(name) {
   const require = createRequire(path.join(web, "tests/web/npm/node_modules/noop.js"));
   const puppeteer = require("puppeteer-core");
   const server = http.createServer((request, response) => {
@@ -51,16 +54,9 @@ async function browser() {
     });
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "ombix-bench-"));
-  const chromium = await puppeteer.launch({
-    executablePath: process.env.OMBIX_CHROMIUM || "/usr/bin/chromium",
-    userDataDir: profile,
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-           "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  const { browser: running, close } = await launchBrowser(puppeteer, name);
   try {
-    const page = await chromium.newPage();
+    const page = await running.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/bench/bench.html`);
     await page.waitForFunction(() => window.results && (window.results.presentedFps || window.results.error),
                                { timeout: 180000, polling: 500 });
@@ -68,19 +64,30 @@ async function browser() {
     if (results.error) throw new Error(results.error);
     return results;
   } finally {
-    await chromium.close();
+    await close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 
 const n = native();
-const b = await browser();
-const line = (what, x, y) => console.log(`${what.padEnd(34)} ${x.toFixed(3).padStart(9)} ms ${y.toFixed(3).padStart(9)} ms  ${(y / x).toFixed(2)}x`);
-console.log(`${"".padEnd(34)} ${"native".padStart(12)} ${"browser".padStart(12)}  ratio`);
-line("heaviest phase-one frame (scene 19)", n.heaviestFrameMs, b.heaviestFrameMs);
-line("four copies of the frame", n.fourFrameCopiesMs, b.fourFrameCopiesMs);
-console.log(`frames a second the page shows of it: ${b.presentedFps.toFixed(1)} (animation frames at ${b.refreshRate} Hz)`);
+const measured = [];
+for (const name of Object.keys(browsers)) {
+  if (!fs.existsSync(browsers[name].executable)) {
+    console.log(`${name}: not installed at ${browsers[name].executable}, left out`);
+    continue;
+  }
+  measured.push({ name, ...(await browser(name)) });
+}
+const cell = (ms) => `${ms.toFixed(3).padStart(9)} ms`;
+const ratio = (ms, native) => `${(ms / native).toFixed(2)}x`.padStart(7);
+const line = (what, nativeMs, key) =>
+  console.log(`${what.padEnd(36)} ${cell(nativeMs)}` + measured.map((b) => ` ${cell(b[key])} ${ratio(b[key], nativeMs)}`).join(""));
+console.log(`${"".padEnd(36)} ${"native".padStart(12)}` + measured.map((b) => ` ${b.name.padStart(12)}  ratio`).join(""));
+line("heaviest phase-one frame (scene 19)", n.heaviestFrameMs, "heaviestFrameMs");
+line("four copies of the frame", n.fourFrameCopiesMs, "fourFrameCopiesMs");
+for (const b of measured) {
+  console.log(`${b.name}: frames a second the page shows of it: ${b.presentedFps.toFixed(1)} (animation frames at ${b.refreshRate} Hz)`);
+}
 
 // Every file of the site, compressed alone, as a server compresses each response.
 const site = path.join(web, "site");

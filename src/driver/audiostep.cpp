@@ -30,10 +30,10 @@ uint32_t sumLoudness(const int16_t* window) {
     return sum;
 }
 
-void audioStep(bool sumLoudnessToo) {
-    audioSampleWindow(sampleWindow, sampleWindowLength);
+void audioStep(bool sumLoudnessToo, uint64_t microsecondsToShow) {
+    audioSampleWindow(sampleWindow, sampleWindowLength, microsecondsToShow);
     if (sumLoudnessToo) loudness = sumLoudness(sampleWindow);
-    playPosition = audioPositionHeard();
+    playPosition = audioPositionHeardIn(microsecondsToShow);
     musicTime = musicTimeAt(playPosition);
 }
 

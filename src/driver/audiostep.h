@@ -31,8 +31,9 @@ void startMusic();
 uint32_t sumLoudness(const int16_t* window);
 
 // The audio step: the sound being heard into sampleWindow, loudness from it when sumLoudnessToo
-// (phase one), then playPosition and musicTime.
-void audioStep(bool sumLoudnessToo);
+// (phase one), then playPosition and musicTime. The frame is seen microsecondsToShow from now, and
+// everything is read for that moment: the picture and the sound then meet.
+void audioStep(bool sumLoudnessToo, uint64_t microsecondsToShow);
 
 // The byte position of the Escape scene's boundary, SceneTimes[escapeScene] (93,162,305), and the
 // seek there that Escape makes; the audio step after it already reads the new position.

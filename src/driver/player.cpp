@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -188,6 +189,39 @@ std::string playerUsage() {
            "Keys: any key prints the music time; Escape skips to the closing part, where any key ends the\n"
            "show. Alt+Enter or F11 switch between the window and fullscreen. Closing the window ends the\n"
            "show.\n";
+}
+
+std::string inAddressTerms(const std::string& line) {
+    const auto isNameChar = [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) != 0 || std::isdigit(static_cast<unsigned char>(c)) != 0 ||
+               c == '-';
+    };
+    std::string out;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line.compare(i, 2, "--") != 0 || i + 2 >= line.size() ||
+            std::islower(static_cast<unsigned char>(line[i + 2])) == 0) {
+            out += line[i++];
+            continue;
+        }
+        size_t end = i + 2;
+        while (end < line.size() && isNameChar(line[end])) ++end;
+        const std::string name = line.substr(i + 2, end - i - 2);
+        bool takesValue = false;
+        for (const option& o : longOptions) {
+            if (o.name != nullptr && name == o.name) takesValue = o.has_arg == required_argument;
+        }
+        out += "?" + name;
+        if (takesValue) {
+            out += "=";
+            // A value written after the option is the option's own: "--start 10" is "?start=10".
+            if (end + 1 < line.size() && line[end] == ' ' && std::isdigit(static_cast<unsigned char>(line[end + 1])) != 0) {
+                ++end;
+            }
+        }
+        i = end;
+    }
+    return out;
 }
 
 int playerUsageError(const std::string& message) {

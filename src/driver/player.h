@@ -31,6 +31,11 @@ std::string playerUsage();
 // chose its audio back end (--mute replaces it by the wall clock).
 void applyPlayerOptions(const PlayerOptions& options);
 
+// A line about the command line as the page's address says it, where the options are the query's:
+// "--start takes ..." is "?start= takes ...", "--start 10 lies ..." is "?start=10 lies ...", a flag
+// "--mute" is "?mute".
+std::string inAddressTerms(const std::string& line);
+
 // The one line and the usage, on standard error; returns the status for it, 2.
 int playerUsageError(const std::string& message);
 

@@ -160,7 +160,7 @@ void phaseOneFrame(ShowState* s) {
         }
     }
     if (tcWindowClosed() != 0) return;
-    audioStep(true);
+    audioStep(true, tcTimeToShow());
     // The background shows the slots and the wobble of this moment, before the clip step and
     // the scene step; it is drawn once the title layer it lies under is known.
     const bool background = s->freezeFrames == 0;
@@ -200,7 +200,7 @@ void runPhaseOne(ShowState* s) {
 void runPhaseTwo(ShowState* s) {
     uint32_t greyLevel = 0;
     while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && s->sceneIndex < phaseThreeScene) {
-        audioStep(false);
+        audioStep(false, tcTimeToShow());
         std::memset(framebuffer, 0xF0, framePixels * sizeof(PackedColor));
         s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
         drawFirstLineObject(s);
@@ -229,7 +229,7 @@ void zoomThroughTitle(const FlxClip* title) {
 
 void runPhaseThree(ShowState* s) {
     while (tcKeyAvailable() == 0 && tcWindowClosed() == 0 && !musicEnded()) {
-        audioStep(false);
+        audioStep(false, tcTimeToShow());
         zoomThroughTitle(s->clips[titleClipIndex]);
         s->sceneIndex = sceneStep(s->sceneIndex, musicTime);
         drawFirstLineObject(s);

@@ -4,22 +4,34 @@
 //   --test          a stepped run (steppedrun.h): no selector, no pacing; every frame's hash goes to
 //                   the page
 //   --step BYTES    how far the stepped clock moves per frame (2,940: a sixtieth of a second)
+// A bad address gets one line in the address's own terms (no usage text: the page has no command
+// line), which the page shows on its failure card. Before anything else the program checks that the
+// media block the page wrote is the one it was built with.
 #include <emscripten.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "audio.h"
 #include "audiostep.h"
+#include "cli.h"
 #include "display.h"
 #include "driver.h"
+#include "media.h"
 #include "player.h"
+#include "sha256.h"
 #include "steppedrun.h"
 #include "timing.h"
 
+// The SHA-256 of the media block the site was built with (generated from media.bin by the build).
+extern const char webMediaSha256[];
+
 namespace {
+
+size_t servedMediaLength = 0;
 
 uint32_t testStep = musicBytesPerSecond / 60;
 
@@ -43,19 +55,47 @@ void reportFrame(const SteppedFrame& frame, void*) {
                    static_cast<double>(playPosition));
 }
 
+int addressError(const std::string& line) {
+    std::fprintf(stderr, "%s\n", inAddressTerms(line).c_str());
+    return 2;
+}
+
+// The options as the player takes them; -1 to play, else the status to end with.
+int takeAddress(int argc, char** argv) {
+    PlayerOptions options;
+    std::string message;
+    switch (parsePlayerArgs(argc, argv, &options, &message)) {
+        case PlayerAction::help: std::fputs(playerUsage().c_str(), stdout); return 0;
+        case PlayerAction::version: printVersion("ombix"); return 0;
+        case PlayerAction::usageError: return addressError(message);
+        case PlayerAction::play: break;
+    }
+    if (options.start > 0.0 &&
+        !checkStart(options.start, audioMeasureLength(mediaMusic(), musicDataLength), &message)) {
+        return addressError(message);
+    }
+    applyPlayerOptions(options);
+    return -1;
+}
+
 }  // namespace
 
+// How many bytes the site served as media.bin; the page tells before it writes them into the block.
+extern "C" EMSCRIPTEN_KEEPALIVE void webMediaServed(size_t length) { servedMediaLength = length; }
+
 int main(int argc, char** argv) {
+    if (servedMediaLength != mediaBlockSize || sha256Of(mediaBlock, mediaBlockSize) != webMediaSha256) {
+        std::fprintf(stderr, "media.bin is not the block this page was built for\n");
+        return 3;
+    }
     bool test = false;
     std::vector<char*> playerArgs = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--test") == 0) {
             test = true;
-        } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
-            const long step = std::strtol(argv[++i], nullptr, 10);
-            if (step < static_cast<long>(musicBytesPerSampleFrame)) {
-                return playerUsageError("--step takes a number of bytes");
-            }
+        } else if (std::strcmp(argv[i], "--step") == 0) {
+            const long step = i + 1 < argc ? std::strtol(argv[++i], nullptr, 10) : 0;
+            if (step < static_cast<long>(musicBytesPerSampleFrame)) return addressError("--step= takes a number of bytes");
             testStep = static_cast<uint32_t>(step);
         } else {
             playerArgs.push_back(argv[i]);
@@ -63,7 +103,7 @@ int main(int argc, char** argv) {
     }
     tcSetDisplay(webDisplay());
     audioSetBackend(webAudio(), AudioFallback::wallClock);
-    const int status = takePlayerCommandLine(static_cast<int>(playerArgs.size()), playerArgs.data());
+    const int status = takeAddress(static_cast<int>(playerArgs.size()), playerArgs.data());
     if (status >= 0) return status;
     if (test) {
         tcChooseMode(1);

@@ -66,10 +66,30 @@ void watchVsync() {
 
 void tcSetFrameRate(int32_t framesPerSecond) { tcState.frameRate = framesPerSecond; }
 
+uint64_t tcTimeToShow() {
+    const TcState& s = tcState;
+    if (s.windowOpen == 0) return 0;
+    const uint64_t now = tcDisplay().now();
+    const int32_t rate = limiterRate();
+    if (rate > 0) {
+        // As limit() will decide at the next present: a frame not late is held to its deadline.
+        if (s.paceRate != rate) return 0;
+        const uint64_t due = s.paceStart + (s.paceFrames + 1) * second / static_cast<uint64_t>(rate);
+        return due > now ? due - now : 0;
+    }
+    if (s.vsyncRate <= 0 || s.hidden != 0 || s.shownAt == 0) return 0;
+    // The last present returned at a refresh; the frame goes up at the first one still to come.
+    const uint64_t refreshRate = static_cast<uint64_t>(s.vsyncRate);
+    const uint64_t since = now > s.shownAt ? now - s.shownAt : 0;
+    const uint64_t refreshes = since * refreshRate / second + 1;
+    return (refreshes * second + refreshRate - 1) / refreshRate - since;
+}
+
 void tcStartPacing() {
     TcState& s = tcState;
     s.paceRate = 0;
     s.vsyncCheckFrames = 0;
+    s.shownAt = 0;
     if (s.frameRate == tcFrameRateDisplay) s.vsyncRate = tcDisplay().setVsync(true);
 }
 
@@ -83,3 +103,5 @@ void tcPace() {
     tcState.paceRate = 0;
     if (tcState.vsyncRate > 0 && tcState.hidden == 0) watchVsync();
 }
+
+void tcNoteShown() { tcState.shownAt = tcDisplay().now(); }

@@ -151,7 +151,8 @@ void tcPresent() {
     tcPace();
     if (s.fullscreen != 1) {
         tcDisplay().presentFrame(framebuffer, s.fbWidth, s.fbHeight);
-        return;
+    } else {
+        presentFullscreen();
     }
-    presentFullscreen();
+    tcNoteShown();
 }

@@ -17,6 +17,8 @@ void tcCloseWindow();
 // the frame's moment).
 void tcStartPacing();
 void tcPace();
+// Right after each frame is shown: when, for tcTimeToShow.
+void tcNoteShown();
 
 // Ends the program after a failure the layer cannot go on from: a message box, the same line on
 // standard error, exit status -1.

@@ -67,6 +67,7 @@ struct TcState {
     uint64_t paceFrames = 0;  // frames the limiter let through since paceStart
     uint64_t vsyncCheckStart = 0;  // the display clock when the current vsync check began
     int32_t vsyncCheckFrames = 0;  // frames shown in it
+    uint64_t shownAt = 0;  // the display clock when the last present returned
     // In order of preference; for 800 x 600 the 16-bit row comes first.
     DisplayMode displayModes[displayModeRows + 1] = {
         {320, 200, 32, 0}, {320, 200, 16, 0}, {320, 240, 32, 0}, {320, 240, 16, 0}, {512, 384, 32, 0},
@@ -90,6 +91,10 @@ void tcSetScale(PictureScale scale);  // how the screen or a resized window scal
 // How often tcPresent shows a frame: tcFrameRateDisplay, tcFrameRateUncapped (the default) or a
 // number of frames a second, kept by a limiter on the display's clock. Before tcInitSurfaces.
 void tcSetFrameRate(int32_t framesPerSecond);
+// Microseconds from now until the frame being drawn will be seen, as the pacing has it: with vsync
+// the next refresh, with the limiter its deadline; 0 when it is shown as soon as it is presented
+// (uncapped, late, before the first frame). The show reads its music for that moment.
+uint64_t tcTimeToShow();
 void tcOpen(int32_t width, int32_t height);
 
 // Surfaces.

@@ -155,6 +155,41 @@ TEST_F(Audio, TheWallClockFollowsTheSourceItIsGiven) {
     EXPECT_EQ(audioPositionHeard(), audioLength());
 }
 
+// A frame seen later reads the position heard then; the reads never go back, however far each
+// looks ahead, until a seek; the end holds.
+TEST_F(Audio, ThePositionAheadRunsOnFromThePositionHeard) {
+    const TestStream& s = streamNamed("vbr");
+    virtualMicroseconds = 5'000'000;
+    audioSetWallClockSource(virtualClock);
+    audioSetBackend(wallClockAudio());
+    ASSERT_TRUE(audioOpen());
+    audioStart();
+    ASSERT_EQ(audioOpenStream(s.mp3.data(), size32(s.mp3)), audioErrorNone);
+    EXPECT_EQ(audioPositionHeardIn(20'000), 0u) << "before the music plays nothing is ahead";
+    audioPlayFrom(0);
+    virtualMicroseconds += 1'000'000;
+    EXPECT_EQ(audioPositionHeardIn(20'000), musicBytesPerSecond + 3528);  // 20 ms: 882 sample frames
+    EXPECT_EQ(audioPositionHeardIn(10), musicBytesPerSecond + 3528) << "a shorter look ahead does not go back";
+    EXPECT_EQ(audioPositionHeard(), musicBytesPerSecond + 3528);
+    virtualMicroseconds += 1'000'000;
+    EXPECT_EQ(audioPositionHeard(), 2 * musicBytesPerSecond);
+    audioSeek(40000);
+    EXPECT_EQ(audioPositionHeard(), 40000u) << "a seek takes the reads back";
+    EXPECT_EQ(audioPositionHeardIn(5'000), 40000u + 880);  // 220.5 sample frames, rounded down
+    EXPECT_EQ(audioPositionHeardIn(3'600'000'000), audioLength());
+}
+
+TEST_F(Audio, TheSteppedClockDoesNotLookAhead) {
+    playStepped(streamNamed("vbr").mp3);
+    ASSERT_TRUE(audioAdvance(7056));
+    EXPECT_EQ(audioPositionHeardIn(50'000), 7056u);
+    int16_t ahead[windowSamples];
+    int16_t now[windowSamples];
+    audioSampleWindow(ahead, windowSamples, 50'000);
+    audioSampleWindow(now, windowSamples);
+    EXPECT_TRUE(std::equal(ahead, ahead + windowSamples, now));
+}
+
 TEST_F(Audio, SteppedClockGivesTheDecodedSoundAtEveryPositionToTheEnd) {
     for (const TestStream& s : testStreams()) {
         SCOPED_TRACE(s.name);

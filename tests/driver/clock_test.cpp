@@ -66,12 +66,12 @@ protected:
 
 TEST_F(AudioStep, ReadsTheSoundPositionAndTimeOfThisFrame) {
     ASSERT_GT(streamLength, 93162305u + 176400u);
-    audioStep(true);
+    audioStep(true, 0);
     EXPECT_EQ(playPosition, 0u);
     EXPECT_EQ(musicTime, 0.0f);
 
     ASSERT_TRUE(audioAdvance(176400));
-    audioStep(true);
+    audioStep(true, 0);
     EXPECT_EQ(playPosition, 176400u);
     EXPECT_EQ(musicTime, 1.0f);
     EXPECT_EQ(getMusicTime(), 1.0f);
@@ -83,16 +83,16 @@ TEST_F(AudioStep, ReadsTheSoundPositionAndTimeOfThisFrame) {
 
     const uint32_t phaseOneLoudness = loudness;
     ASSERT_TRUE(audioAdvance(200000 - 176400));
-    audioStep(false);
+    audioStep(false, 0);
     EXPECT_EQ(loudness, phaseOneLoudness) << "only phase one sums";
     EXPECT_EQ(playPosition, 200000u);
 }
 
 TEST_F(AudioStep, AfterTheEscapeSeekTheSameFrameReadsTheClosingTime) {
     ASSERT_TRUE(audioAdvance(10 * 176400));
-    audioStep(true);
+    audioStep(true, 0);
     escapeSeek();
-    audioStep(true);
+    audioStep(true, 0);
     EXPECT_EQ(playPosition, 93162304u) << "the seek lands on the sample frame";
     EXPECT_GE(musicTime, SceneTimes[escapeScene]);
     EXPECT_LT(musicTime, 528.14f);
@@ -108,7 +108,7 @@ TEST(AudioStepLater, TheMusicStartsWhereTheHostSaid) {
     setMusicStart(300 * 176400);
     startMusic();
     setMusicStart(0);
-    audioStep(true);
+    audioStep(true, 0);
     EXPECT_EQ(playPosition, 300u * 176400u);
     EXPECT_EQ(musicTime, 300.0f);
     audioClose();
@@ -116,10 +116,10 @@ TEST(AudioStepLater, TheMusicStartsWhereTheHostSaid) {
 
 TEST_F(AudioStep, TheMusicEndsWhenThePositionReachesTheLength) {
     ASSERT_TRUE(audioAdvance(streamLength - 4));
-    audioStep(false);
+    audioStep(false, 0);
     EXPECT_FALSE(musicEnded());
     ASSERT_TRUE(audioAdvance(4));
-    audioStep(false);
+    audioStep(false, 0);
     EXPECT_TRUE(musicEnded());
     EXPECT_EQ(playPosition, streamLength);
     EXPECT_EQ(std::vector<int16_t>(sampleWindow, sampleWindow + sampleWindowLength),
@@ -132,7 +132,7 @@ TEST(AudioStepWithoutStream, AFailedStreamEndsTheMusicAtOnce) {
     const std::vector<uint8_t> notMp3(musicDataLength, 0x55);
     EXPECT_EQ(openMusicStream(notMp3.data()), audioErrorFormat);
     startMusic();
-    audioStep(true);
+    audioStep(true, 0);
     EXPECT_EQ(playPosition, audioInvalid);
     EXPECT_EQ(streamLength, audioInvalid);
     EXPECT_TRUE(musicEnded());

@@ -130,6 +130,22 @@ TEST(PlayerOptions, TheStartMustLieWithinTheMusic) {
     EXPECT_FALSE(checkStart(1.0, audioInvalid, &message));
 }
 
+// The page's address carries the options as its query, so the page says a bad line in its terms.
+TEST(PlayerOptions, LinesInTheAddressTerms) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--start takes a time in seconds, not 'abc'", "?start= takes a time in seconds, not 'abc'"},
+        {"--start 600 lies beyond the end of the music (540.0 s)", "?start=600 lies beyond the end of the music (540.0 s)"},
+        {"--fps needs a value", "?fps= needs a value"},
+        {"--windowed and --fullscreen exclude each other", "?windowed and ?fullscreen exclude each other"},
+        {"--depth is the fullscreen depth; a window always shows 32-bit frames",
+         "?depth= is the fullscreen depth; a window always shows 32-bit frames"},
+        {"unrecognised option '--bogus'", "unrecognised option '?bogus'"},
+        {"unrecognised option '--help=yes'", "unrecognised option '?help=yes'"},
+        {"unexpected argument 'x' - -- --9", "unexpected argument 'x' - -- --9"},
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(inAddressTerms(line), expected) << line;
+}
+
 // The real program: a bad line gets one line and the usage on standard error and status 2, with
 // nothing started (no "Init:", no display wanted: DISPLAY is not even set).
 TEST(PlayerProgram, StatusesAndStreams) {

@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const programs[] = {"ombix",         "ombix-capture",  "ombix-media",      "ombix-mediagen",
-                                "ombix-soundtrack", "ombix-gallery", "ombix-glyphsheet", "ombix-icon"};
+                                "ombix-soundtrack", "ombix-gallery", "ombix-glyphsheet", "ombix-icon",
+                                "ombix-syncprobe"};
 
 ProgramRun run(const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), buildDir() + "/" + program);

@@ -97,6 +97,51 @@ TEST_F(TcTest, VsyncThatDoesNotWaitGivesWayToTheLimiter) {
     EXPECT_EQ(framesIn(10), 600u);
 }
 
+// Frames drawn for a while, each read for the moment tcTimeToShow says it will be seen: with the
+// limiter the show starts at that moment (and ends its cost later), with vsync it is the refresh the
+// show waits for; a frame drawn too slowly for its deadline goes up at once.
+TEST_F(TcTest, TheTimeToShowIsWhenTheFrameGoesUp) {
+    struct Case {
+        const char* name;
+        int32_t frameRate;
+        int32_t refreshRate;
+    };
+    const Case cases[] = {
+        {"the limiter at 60", tcFrameRateDisplay, 0},
+        {"--fps 24", 24, 0},
+        {"vsync at 60", tcFrameRateDisplay, 60},
+        {"vsync at 75", tcFrameRateDisplay, 75},
+    };
+    constexpr uint64_t cost = 1000;
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        fakeDisplay.refreshRate = c.refreshRate;
+        fakeDisplay.showCost = cost;
+        openPaced(c.frameRate);
+        const bool vsync = c.refreshRate != 0;
+        tcPresent();
+        for (uint64_t k = 0; k < 120; ++k) {
+            // Mostly well within a frame; every tenth frame takes longer than one.
+            fakeDisplay.now += k % 10 == 9 ? 50000 : (k * 3137) % 11000;
+            const uint64_t seen = fakeDisplay.now + tcTimeToShow();
+            tcPresent();
+            const uint64_t shown = fakeDisplay.presentTimes.back() - (vsync ? 0 : cost);
+            // The refreshes fall on whole microseconds only to within one.
+            ASSERT_NEAR(static_cast<double>(shown), static_cast<double>(seen), 1.0) << k;
+        }
+    }
+}
+
+TEST_F(TcTest, UncappedFramesAreSeenWhenPresented) {
+    fakeDisplay.refreshRate = 60;
+    openPaced(tcFrameRateUncapped);
+    for (int k = 0; k < 3; ++k) {
+        tcPresent();
+        EXPECT_EQ(tcTimeToShow(), 0u);
+    }
+}
+
 TEST_F(TcTest, VsyncThatWaitsIsKept) {
     fakeDisplay.refreshRate = 60;
     fakeDisplay.showCost = 1000;

@@ -1,13 +1,21 @@
-// The site in a real browser: Debian's Chromium, headless, driven by puppeteer-core over the
-// DevTools protocol, the site served from this machine's loopback. One case per run:
+// The site in a real browser: Debian's Chromium (over the DevTools protocol) or Firefox ESR (over
+// WebDriver BiDi), headless, driven by puppeteer-core, the site served from this machine's loopback.
+// One case per run:
 //
-//   node browser.mjs --site DIR --modules DIR CASE [--native-harness PROGRAM] [--step BYTES]
+//   node browser.mjs --site DIR --modules DIR [--browser chromium|firefox] CASE
+//                    [--native-harness PROGRAM] [--step BYTES]
 //
 //   selector  the page loads the show, which opens its selector: the two buttons, the countdown in
 //             the page title, the text that the show waits for the click, and it does
 //   show      "Windowed mode" starts the show: the canvas shows the black first scene and then
 //             pictures; a key prints the music time in the console panel, which hides and shows
 //   fullscreen "Fullscreen mode", F11 and Alt+Enter switch fullscreen, and Escape reaches the show
+//   failure   a bad address, a media block that is not the program's, a page opened as a file and a
+//             show that stops on the way each end on the failure card, with the reason in one line
+//   layout    on wide, 4:3 and upright pages, and in fullscreen, the console lies beside or below the
+//             picture, never over it, with its newest line in sight
+//   touch     without a keyboard: a tap on the picture prints the time, Skip skips to the closing
+//             part, where a tap ends the show
 //   silent    with an audio context that never starts, the music runs on the wall clock
 //   escape    Escape runs the closing phases to the end message; "Play again" plays again, and a
 //             key in the closing part ends it
@@ -17,24 +25,27 @@
 //             which moves a scanline bar now and then); --step BYTES sets the clock's step
 //   screenshot FILE  the page during the show, as a PNG
 //
-// Exits 77 when there is no Chromium to run (scripts/install-web-deps.sh installs it).
+// Exits 77 when the browser is not installed (scripts/install-web-deps.sh installs both).
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 
-const chromium = process.env.OMBIX_CHROMIUM || "/usr/bin/chromium";
+import { browsers, launchBrowser } from "./browsers.mjs";
 
 function parseArgs(argv) {
-  const options = { site: null, modules: null, harness: null, step: 17640, positional: [] };
+  const options = { site: null, modules: null, browser: "chromium", harness: null, step: 17640, width: 1280, height: 800,
+                    positional: [] };
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
     if (a === "--site") options.site = argv[++i];
+    else if (a === "--browser") options.browser = argv[++i];
     else if (a === "--modules") options.modules = argv[++i];
     else if (a === "--native-harness") options.harness = argv[++i];
     else if (a === "--step") options.step = Number(argv[++i]);
+    else if (a === "--width") options.width = Number(argv[++i]);
+    else if (a === "--height") options.height = Number(argv[++i]);
     else options.positional.push(a);
   }
   return options;
@@ -49,12 +60,32 @@ const types = {
   ".png": "image/png",
 };
 
+// Media blocks that are not the program's, served under /flipped/ (one byte changed) and /short/
+// (the last byte missing) beside the site as it is.
+const spoiled = {
+  flipped(block) {
+    const copy = Buffer.from(block);
+    copy[copy.length >> 1] ^= 1;
+    return copy;
+  },
+  short: (block) => block.subarray(0, block.length - 1),
+};
+
 // A static server for the site on 127.0.0.1, as `python3 -m http.server` would serve it.
 function serve(root) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://localhost");
-    const file = path.join(root, path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, ""));
+    let pathname = decodeURIComponent(url.pathname);
+    const spoil = /^\/(flipped|short)\//.exec(pathname);
+    if (spoil) pathname = pathname.slice(spoil[1].length + 1);
+    const file = path.join(root, path.normalize(pathname).replace(/^(\.\.[/\\])+/, ""));
     const target = file.endsWith(path.sep) ? path.join(file, "index.html") : file;
+    if (spoil && path.basename(target) === "media.bin") {
+      const block = spoiled[spoil[1]](fs.readFileSync(target));
+      response.writeHead(200, { "Content-Type": types[".bin"], "Content-Length": block.length });
+      response.end(block);
+      return;
+    }
     fs.stat(target, (error, stat) => {
       if (error || !stat.isFile()) {
         response.writeHead(404);
@@ -75,26 +106,10 @@ function fail(message) {
   throw new Error(message);
 }
 
-async function launch(puppeteer) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "ombix-chromium-"));
-  // No sandbox (CI runs as root), no GPU, and nothing that reaches out to the network.
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    userDataDir: profile,
-    headless: true,
-    args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      "--autoplay-policy=user-gesture-required", "--window-size=1280,800",
-    ],
-  });
-  return { browser, profile };
-}
-
-async function openPage(browser, url, beforeLoad) {
+async function openPage(browser, url, beforeLoad, viewport = { width: 1280, height: 800 }) {
   const page = await browser.newPage();
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  await page.setViewport({ width: 1280, height: 800 });
+  await page.setViewport(viewport);
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(url, { waitUntil: "load" });
@@ -167,7 +182,7 @@ const cases = {
     if (page.errors.length) fail(page.errors.join("\n"));
   },
 
-  async show(browser, base) {
+  async show(browser, base, options) {
     const page = await openPage(browser, base + "/index.html");
     await startWindowed(page);
     await waitFor(page, "the video to start", () => window.ombix.lines.includes("Starting Video..."));
@@ -189,16 +204,19 @@ const cases = {
     await page.keyboard.press("KeyA");
     await waitFor(page, "a time line", () => window.ombix.lines.some((l) => l.startsWith("time : ")), null, 5000);
     await new Promise((r) => setTimeout(r, 1000));
-    await page.keyboard.press("Space");
+    // The space bar by the key it types: WebDriver BiDi knows no key named "Space".
+    await page.keyboard.press(" ");
     await waitFor(page, "a second time line", () => window.ombix.lines.filter((l) => l.startsWith("time : ")).length >= 2,
                   null, 5000);
     const times = (await timeLines()).map((l) => Number(l.slice(7)));
     if (times.length !== 2 || !(times[0] > 0) || !(times[1] > times[0] + 0.5)) {
       fail("the time lines do not follow the music: " + JSON.stringify(times));
     }
-    // The clock was the audio context's.
+    // The clock was the audio context's. Headless Firefox without a sound server never starts its
+    // context, so there the music runs on the wall clock (the silent case holds that path).
     const audio = await page.evaluate(() => window.ombix.lines.filter((l) => l.startsWith("audio:")));
-    if (audio.length) fail("the music did not play through Web Audio: " + audio.join("; "));
+    if (audio.length && options.browser === "chromium") fail("the music did not play through Web Audio: " + audio.join("; "));
+    if (audio.length) console.log("the music ran on the wall clock: " + audio.join("; "));
     const panel = await page.evaluate(() => document.getElementById("console").innerText);
     if (!panel.includes("time : ")) fail("the console panel does not show the time line");
     await page.click("#console-toggle");
@@ -210,8 +228,9 @@ const cases = {
   },
 
   // "Fullscreen mode" takes the whole screen; F11 and Alt+Enter switch, typing nothing; Escape
-  // still reaches the show in fullscreen (the page keeps the key where the browser lets it).
-  async fullscreen(browser, base) {
+  // still reaches the show in fullscreen: at once where the browser lets the page keep the key
+  // (Chromium), else the first Escape leaves fullscreen and the next reaches the show.
+  async fullscreen(browser, base, options) {
     const page = await openPage(browser, base + "/index.html");
     await waitFor(page, "the selector", () => window.ombix.state === "selector");
     await page.click("#fullscreen-mode");
@@ -228,9 +247,170 @@ const cases = {
     const typed = await page.evaluate(() => window.ombix.lines.filter((l) => l.startsWith("time : ")).length);
     if (typed !== 0) fail("the fullscreen keys typed into the show");
     await page.keyboard.press("Escape");
-    await waitFor(page, "Escape to reach the show", () => window.ombix.lines.some((l) => l.startsWith("time : ")),
+    if (options.browser === "chromium") {
+      await waitFor(page, "Escape to reach the show", () => window.ombix.lines.some((l) => l.startsWith("time : ")),
+                    null, 5000);
+      if (!(await fullscreen())) fail("Escape left fullscreen instead of reaching the show");
+    } else {
+      await new Promise((r) => setTimeout(r, 500));
+      if (!(await fullscreen())) await page.keyboard.press("Escape");
+      await waitFor(page, "Escape to reach the show", () => window.ombix.lines.some((l) => l.startsWith("time : ")),
+                    null, 5000);
+    }
+    if (page.errors.length) fail(page.errors.join("\n"));
+  },
+
+  // Whatever stops the show puts up the failure card in place of the others, with the reason in one
+  // line, in the page's own terms.
+  async failure(browser, base, options) {
+    const notOurs = "media.bin is not the block this page was built for";
+    const cases = [
+      { address: "/index.html?start=abc", reason: "?start= takes a time in seconds, not 'abc'", plain: true },
+      { address: "/index.html?start=99999", reason: /^\?start=99999 lies beyond the end of the music \(\d+\.\d s\)$/, plain: true },
+      { address: "/index.html?windowed&depth=16", reason: "?depth= is the fullscreen depth; a window always shows 32-bit frames", plain: true },
+      { address: "/index.html?bogus", reason: "unrecognised option '?bogus'", plain: true },
+      { address: "/index.html?test&step=1", reason: "?step= takes a number of bytes", plain: true },
+      { address: "/flipped/index.html", reason: notOurs, plain: false },
+      { address: "/short/index.html", reason: notOurs, plain: false },
+      { address: "file://" + path.resolve(options.site) + "/index.html", title: "The show needs a web server",
+        reason: "The page was opened as a file; the show plays only from a web server.", more: "python3 -m http.server", plain: false },
+      // A show that stops on the way (here its canvas fails after some frames) ends on the card too,
+      // the picture frozen behind it.
+      { address: "/index.html?windowed", reason: "the canvas went away", plain: true,
+        beforeLoad: () => {
+          const put = CanvasRenderingContext2D.prototype.putImageData;
+          let frames = 0;
+          CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+            if (++frames > 30) throw new Error("the canvas went away");
+            return put.apply(this, args);
+          };
+        } },
+    ];
+    for (const c of cases) {
+      const url = c.address.startsWith("file:") ? c.address : base + c.address;
+      const page = await openPage(browser, url, c.beforeLoad);
+      await waitFor(page, `the failure card of ${c.address}`, () => window.ombix.state === "failed", null, 90000);
+      const seen = await page.evaluate(() => {
+        const shown = (id) => { const e = document.getElementById(id); return !e.hidden && e.offsetParent !== null; };
+        return {
+          title: document.getElementById("failed-title").textContent,
+          reason: document.getElementById("failed-text").textContent,
+          more: shown("failed-more") ? document.getElementById("failed-more").textContent : "",
+          plain: shown("failed-plain"),
+          others: ["loading", "selector", "ended"].filter(shown),
+          card: shown("failed"),
+          lines: window.ombix.lines,
+        };
+      });
+      const what = `${c.address}: ${JSON.stringify(seen)}`;
+      const reasonOk = c.reason instanceof RegExp ? c.reason.test(seen.reason) : seen.reason === c.reason;
+      if (!seen.card || !reasonOk) fail("the failure card does not give the reason: " + what);
+      if (seen.title !== (c.title || "The show stopped")) fail("the failure card's title is wrong: " + what);
+      if (seen.others.length) fail("the failure card does not replace the other cards: " + what);
+      if (seen.plain !== c.plain) fail("the link to the page without options is " + (seen.plain ? "offered" : "missing") + ": " + what);
+      if (c.more && !seen.more.includes(c.more)) fail("the failure card does not say how: " + what);
+      if (seen.lines.some((l) => /usage:|--windowed|--depth/.test(l))) fail("the console shows the native usage: " + what);
+      await page.close();
+    }
+  },
+
+  // The console never covers the picture, and its newest line stays in sight, in a window of each
+  // shape and in fullscreen.
+  async layout(browser, base) {
+    const viewports = [
+      { width: 1280, height: 800 },  // wide: the console beside the picture
+      { width: 1920, height: 1080 },
+      { width: 1024, height: 768 },  // 4:3: below it, the picture smaller
+      { width: 390, height: 844 },  // a phone upright
+      { width: 844, height: 390 },  // and on its side
+    ];
+    const measure = (page) => page.evaluate(() => {
+      const box = (e) => e.getBoundingClientRect();
+      const canvas = box(document.getElementById("screen"));
+      const panel = box(document.getElementById("panel"));
+      const consoleBox = document.getElementById("console");
+      const area = box(consoleBox);
+      const last = box(consoleBox.lastElementChild);
+      const overlapX = Math.min(canvas.right, panel.right) - Math.max(canvas.left, panel.left);
+      const overlapY = Math.min(canvas.bottom, panel.bottom) - Math.max(canvas.top, panel.top);
+      return {
+        view: [innerWidth, innerHeight],
+        canvas: [canvas.left, canvas.top, canvas.width, canvas.height].map(Math.round),
+        overlap: overlapX > 0.5 && overlapY > 0.5,
+        lastInSight: last.height > 0 && last.top >= area.top - 1 && last.bottom <= area.bottom + 1 &&
+                     area.bottom <= innerHeight + 1 && area.right <= innerWidth + 1,
+        aspect: canvas.width / canvas.height,
+        // The share of the largest 4:3 picture the page could hold.
+        share: canvas.width / Math.min(innerWidth, (innerHeight * 4) / 3),
+      };
+    });
+    const check = (seen, what) => {
+      const text = `${what}: ${JSON.stringify(seen)}`;
+      if (seen.overlap) fail("the console covers the picture at " + text);
+      if (!seen.lastInSight) fail("the console's newest line is out of sight at " + text);
+      if (Math.abs(seen.aspect - 4 / 3) > 0.01) fail("the picture is not 4:3 at " + text);
+      if (seen.share < 0.6) fail("the picture is small at " + text);
+      console.log(text);
+    };
+    for (const viewport of viewports) {
+      const page = await openPage(browser, base + "/index.html", null, viewport);
+      await startWindowed(page);
+      await waitFor(page, "the video to start", () => window.ombix.lines.includes("Starting Video..."));
+      for (let k = 0; k < 20; ++k) await page.keyboard.press("KeyA");
+      await waitFor(page, "twenty time lines", () => window.ombix.lines.filter((l) => l.startsWith("time : ")).length === 20,
+                    null, 10000);
+      await new Promise((r) => setTimeout(r, 200));
+      check(await measure(page), `${viewport.width}x${viewport.height}`);
+      await page.click("#fullscreen-toggle");
+      await waitFor(page, "fullscreen", () => document.fullscreenElement !== null, null, 5000);
+      await page.keyboard.press("KeyB");
+      await waitFor(page, "a time line in fullscreen", () => window.ombix.lines.filter((l) => l.startsWith("time : ")).length === 21,
+                    null, 5000);
+      await new Promise((r) => setTimeout(r, 300));
+      check(await measure(page), `${viewport.width}x${viewport.height} fullscreen`);
+      await page.click("#fullscreen-toggle");
+      await waitFor(page, "fullscreen to end", () => document.fullscreenElement === null, null, 5000);
+      await new Promise((r) => setTimeout(r, 300));
+      check(await measure(page), `${viewport.width}x${viewport.height} after fullscreen`);
+      if (page.errors.length) fail(page.errors.join("\n"));
+      await page.close();
+    }
+  },
+
+  // A phone: taps only. A tap on the picture prints the time as a key does; Skip acts as Escape;
+  // in the closing part a tap ends the show.
+  async touch(browser, base, options) {
+    const viewport = { width: 844, height: 390, hasTouch: true, isMobile: options.browser === "chromium" };
+    const page = await openPage(browser, base + "/index.html", null, viewport);
+    const tap = async (selector) => {
+      const b = await page.evaluate((s) => {
+        const r = document.querySelector(s).getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      }, selector);
+      await page.touchscreen.tap(b.x, b.y);
+    };
+    const timeLines = () => page.evaluate(() => window.ombix.lines.filter((l) => l.startsWith("time : ")).length);
+    await waitFor(page, "the selector", () => window.ombix.state === "selector");
+    await tap("#windowed-mode");
+    await waitFor(page, "the show to start", () => window.ombix.state === "playing");
+    await waitFor(page, "the video to start", () => window.ombix.lines.includes("Starting Video..."));
+    const skip = await page.evaluate(() => {
+      const b = document.getElementById("skip");
+      return !b.hidden && b.offsetParent !== null ? b.textContent : null;
+    });
+    if (skip !== "Skip") fail("there is no Skip button to tap: " + skip);
+    await tap("#screen");
+    await waitFor(page, "a tap to print the time", () => window.ombix.lines.some((l) => /^time : \d+\.\d{6}$/.test(l)), null, 5000);
+    await new Promise((r) => setTimeout(r, 1000));
+    if ((await timeLines()) !== 1) fail("one tap printed " + (await timeLines()) + " time lines");
+    await tap("#skip");
+    await waitFor(page, "Skip to reach the show", () => window.ombix.lines.filter((l) => l.startsWith("time : ")).length === 2,
                   null, 5000);
-    if (!(await fullscreen())) fail("Escape left fullscreen instead of reaching the show");
+    await new Promise((r) => setTimeout(r, 1500));
+    if ((await state(page)) !== "playing") fail("Skip ended the show instead of skipping to the closing part");
+    await tap("#screen");
+    await waitFor(page, "a tap in the closing part to end the show", () => window.ombix.state === "ended", null, 5000);
+    if ((await page.evaluate(() => window.ombix.status)) !== 0) fail("the show ended by a tap did not end cleanly");
     if (page.errors.length) fail(page.errors.join("\n"));
   },
 
@@ -320,14 +500,20 @@ const cases = {
     }
   },
 
+  // The page at an address (by default a moment of the show) as a PNG, at --width x --height:
+  //   screenshot FILE [ADDRESS]    an address with a query of its own is shown as it comes
   async screenshot(browser, base, options) {
     const file = options.positional[1] || fail("screenshot needs a file");
-    const page = await openPage(browser, base + "/index.html?start=228");
-    await startWindowed(page);
-    await waitFor(page, "the video to start", () => window.ombix.lines.includes("Starting Video..."));
-    await new Promise((r) => setTimeout(r, 2500));
-    await page.keyboard.press("KeyT");
-    await new Promise((r) => setTimeout(r, 800));
+    const address = options.positional[2] || "/index.html?start=228";
+    const url = address.startsWith("file:") ? address : base + address;
+    const page = await openPage(browser, url, null, { width: options.width, height: options.height });
+    if (!options.positional[2]) {
+      await startWindowed(page);
+      await waitFor(page, "the video to start", () => window.ombix.lines.includes("Starting Video..."));
+      await new Promise((r) => setTimeout(r, 2500));
+      await page.keyboard.press("KeyT");
+    }
+    await new Promise((r) => setTimeout(r, 3000));
     await page.screenshot({ path: file });
     console.log("wrote " + file);
   },
@@ -363,31 +549,33 @@ function compareWithNative(frames, report) {
 async function main() {
   const options = parseArgs(process.argv.slice(2));
   const name = options.positional[0];
-  if (!cases[name] || !options.site || !options.modules) {
-    console.error("usage: node browser.mjs --site DIR --modules DIR selector|show|fullscreen|silent|escape|stepped|screenshot FILE " +
-                  "[--native-harness PROGRAM] [--step BYTES]");
+  if (!cases[name] || !options.site || !options.modules || !browsers[options.browser]) {
+    console.error("usage: node browser.mjs --site DIR --modules DIR [--browser chromium|firefox] " +
+                  "selector|show|fullscreen|failure|layout|touch|silent|escape|stepped|screenshot FILE [ADDRESS] " +
+                  "[--native-harness PROGRAM] [--step BYTES] [--width W --height H]");
     return 2;
   }
-  if (!fs.existsSync(chromium)) {
-    console.error(`browser test skipped: there is no Chromium at ${chromium} (scripts/install-web-deps.sh installs it)`);
+  const { executable, package: debianPackage } = browsers[options.browser];
+  if (!fs.existsSync(executable)) {
+    console.error(`browser test skipped: there is no ${options.browser} at ${executable} ` +
+                  `(scripts/install-web-deps.sh installs Debian's ${debianPackage})`);
     return 77;
   }
   const require = createRequire(path.join(path.resolve(options.modules), "node_modules", "noop.js"));
   const puppeteer = require("puppeteer-core");
   const server = await serve(path.resolve(options.site));
   const base = `http://127.0.0.1:${server.address().port}`;
-  const { browser, profile } = await launch(puppeteer);
+  const { browser, close } = await launchBrowser(puppeteer, options.browser, options);
   try {
     await cases[name](browser, base, options);
-    console.log(`web.${name}: passed`);
+    console.log(`web.${options.browser}.${name}: passed`);
     return 0;
   } catch (e) {
-    console.error(`web.${name}: ${e.message}`);
+    console.error(`web.${options.browser}.${name}: ${e.message}`);
     return 1;
   } finally {
-    await browser.close().catch(() => {});
+    await close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
 }
 

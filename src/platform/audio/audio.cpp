@@ -15,6 +15,7 @@ struct AudioState {
     bool streamOpen = false;
     bool playing = false;
     PcmDecoder decoder{};  // the library's own: the window, the reads of PCM, the length
+    uint64_t lastRead = 0;  // the latest position read on a running clock, which no read undercuts
 };
 
 AudioState state;
@@ -76,25 +77,39 @@ uint32_t audioLength() { return state.streamOpen ? static_cast<uint32_t>(state.d
 void audioPlayFrom(uint32_t position) {
     if (!state.streamOpen) return;
     state.backend->seek(std::min<uint64_t>(wholeSampleFrames(position), state.decoder.length));
+    state.lastRead = 0;
     state.backend->play();
     state.playing = true;
 }
 
-uint32_t audioPositionHeard() {
-    return state.streamOpen ? static_cast<uint32_t>(state.backend->positionHeard()) : audioInvalid;
+uint32_t audioPositionHeard() { return audioPositionHeardIn(0); }
+
+uint32_t audioPositionHeardIn(uint64_t microseconds) {
+    if (!state.streamOpen) return audioInvalid;
+    const uint64_t now = state.backend->positionHeard();
+    // The host moves the stepped clock; it has no later position to tell.
+    if (state.backend->advanceTo != nullptr) return static_cast<uint32_t>(now);
+    uint64_t ahead = now;
+    if (state.playing) {
+        ahead += wholeSampleFrames(microseconds * musicBytesPerSecond / 1000000u);
+        ahead = std::min(ahead, state.decoder.length);
+    }
+    state.lastRead = std::max(state.lastRead, ahead);
+    return static_cast<uint32_t>(state.lastRead);
 }
 
-void audioSampleWindow(int16_t* window, int samples) {
+void audioSampleWindow(int16_t* window, int samples, uint64_t microseconds) {
     if (!state.streamOpen) return;
     const size_t bytes = static_cast<size_t>(samples) * sizeof(int16_t);
     uint8_t* out = reinterpret_cast<uint8_t*>(window);
-    if (state.playing) readPcm(&state.decoder, state.backend->positionHeard(), out, bytes);
+    if (state.playing) readPcm(&state.decoder, audioPositionHeardIn(microseconds), out, bytes);
     else std::memset(out, 0, bytes);
 }
 
 void audioSeek(uint32_t position) {
     if (!state.streamOpen) return;
     state.backend->seek(std::min<uint64_t>(wholeSampleFrames(position), state.decoder.length));
+    state.lastRead = 0;
 }
 
 uint32_t audioReadPcm(uint32_t position, void* buffer, uint32_t bytes) {
@@ -114,6 +129,7 @@ void audioClose() {
         closeDecoder(&state.decoder);
         state.streamOpen = false;
         state.playing = false;
+        state.lastRead = 0;
     }
     if (state.backend != nullptr) state.backend->close();
     state.backend = nullptr;

@@ -76,6 +76,12 @@ struct AudioBackend {
 const AudioBackend& wallClockAudio();
 const AudioBackend& steppedAudio();
 const AudioBackend& sdlAudio();
+// The sound card's callback size in sample frames, from its next open on (1,024 unless set): a
+// smaller one is heard sooner, a larger one is safer from gaps on a busy machine.
+void sdlAudioSetCallbackFrames(int frames);
+// Whether the sound card asks the sound server for its latency where there is one (the default), or
+// keeps to SDL's own buffering as if there were none: to compare the two.
+void sdlAudioAskServer(bool ask);
 const AudioBackend& webAudio();
 
 // When the chosen back end cannot be opened (or does not keep real time): fail, or play silently on
@@ -109,8 +115,15 @@ void audioPlayFrom(uint32_t position);
 // The position being heard now.
 uint32_t audioPositionHeard();
 
-// The sound being heard now: `samples` 16-bit samples, interleaved stereo.
-void audioSampleWindow(int16_t* window, int samples);
+// The position that will be heard `microseconds` from now, for a frame that will be seen then: the
+// position heard now moved on at the music's rate while it plays, held at the length. The stepped
+// clock moves only when the host moves it, so it reads as the position heard now. While a clock runs
+// its reads never go back, whatever each one looks ahead, until a seek.
+uint32_t audioPositionHeardIn(uint64_t microseconds);
+
+// The sound being heard now, or `microseconds` from now as audioPositionHeardIn has it: `samples`
+// 16-bit samples, interleaved stereo.
+void audioSampleWindow(int16_t* window, int samples, uint64_t microseconds = 0);
 
 // Rounded down to a whole sample frame, held at the length.
 void audioSeek(uint32_t position);

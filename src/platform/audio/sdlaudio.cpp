@@ -1,6 +1,8 @@
 // The sound card through SDL2 audio. SDL's thread calls back for sound; the callback decodes with
-// a decoder of its own and notes which stream position it handed over and when. The host's
-// position reads turn those notes into the position being heard now.
+// a decoder of its own and moves the cursor of sound handed over. How far behind it the sound being
+// heard lies comes from the sound server where it tells (serverlatency.h), else from SDL's own
+// buffering; either way each note anchors a clock that runs on at real-time speed between notes,
+// and the host's position reads read that clock.
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 
@@ -11,11 +13,15 @@
 #include <mutex>
 
 #include "backends.h"
+#include "serverlatency.h"
 
 namespace {
 
-// 1,024 sample frames (23 ms) a callback: short enough for the clock, long enough not to starve.
-constexpr int callbackFrames = 1024;
+// 1,024 sample frames (23 ms) a callback unless the host says otherwise: short enough to be heard
+// soon, long enough not to starve.
+constexpr int defaultCallbackFrames = 1024;
+int callbackFrames = defaultCallbackFrames;
+bool askServer = true;
 // A callback's note further than this from the running clock is taken as it is (a seek, a stall);
 // nearer ones pull the clock an eighth of the way, which smooths the callbacks' jitter.
 constexpr double snapBytes = 0.05 * musicBytesPerSecond;
@@ -38,6 +44,7 @@ struct DeviceClock {
 struct Device {
     SDL_AudioDeviceID id;
     bool subsystemUp;
+    bool serverLatency;  // the server tells the latency (into latencyBytes as it answers)
     double latencyBytes;  // sound handed over but not yet heard when the callback runs
     bool hasDecoder;
     PcmDecoder decoder;  // used by the callback only, replaced only with the callback locked out
@@ -62,9 +69,8 @@ void resetClock(uint64_t length) {
     c.reported = 0.0;
 }
 
-// Called with the lock held: the callback handed over sound from streamStart at time now.
-void noteHandover(DeviceClock& c, uint64_t streamStart, int64_t now) {
-    const double heard = static_cast<double>(streamStart) - device.latencyBytes;
+// Called with the lock held: `heard` is the position being heard at time now.
+void noteHeard(DeviceClock& c, double heard, int64_t now) {
     if (c.anchored) {
         const double predicted = c.base + nanosecondsToBytes(now - c.baseTime);
         const double error = heard - predicted;
@@ -98,7 +104,15 @@ void fillSound(void*, Uint8* out, int bytes) {
     std::lock_guard<std::mutex> hold(c.lock);
     if (c.seekPending) return;  // a seek came in meanwhile: this sound is already stale
     c.cursor = std::min(c.length, from + static_cast<uint64_t>(bytes));
-    noteHandover(c, from, now);
+    noteHeard(c, static_cast<double>(from) - device.latencyBytes, now);
+}
+
+// The server's answer: how long the sound queued ahead of a callback's sound takes to be heard.
+// (Counted back from the cursor after the handover instead, the clock runs half a callback ahead
+// at every callback size: ombix-syncprobe shows it.)
+void noteServerLatency(uint64_t microseconds) {
+    std::lock_guard<std::mutex> hold(device.clock.lock);
+    device.latencyBytes = static_cast<double>(microseconds) * 1e-6 * static_cast<double>(musicBytesPerSecond);
 }
 
 // ALSA reports a machine without a sound card in many lines on standard error while SDL probes
@@ -155,13 +169,27 @@ bool openOnSdl(bool realTimeOnly, std::string* why) {
         *why = std::string("no sound device (") + SDL_GetError() + ")";
         return false;
     }
-    // SDL keeps two buffers in the device and calls back as soon as one has room: the sound heard
-    // then lies two buffers behind the one being filled.
+    // Where the server does not tell: SDL keeps two buffers in the device and calls back as soon as
+    // one has room, so the sound heard then lies two buffers behind the one being filled. That fits
+    // its ALSA driver; the servers buffer as they see fit, and say how much.
     device.latencyBytes = 2.0 * static_cast<double>(have.samples) * static_cast<double>(musicBytesPerSampleFrame);
+    device.serverLatency = askServer && serverLatencyWatch(driver, noteServerLatency);
+    if (device.serverLatency) {
+        std::fprintf(stderr, "audio: SDL's \"%s\" driver: the position heard follows the sound server's latency\n",
+                     name.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "audio: SDL's \"%s\" driver: the position heard is taken as two callbacks (%d sample frames) "
+                     "behind the sound handed over\n",
+                     name.c_str(), 2 * static_cast<int>(have.samples));
+    }
     return true;
 }
 
 void deviceClose() {
+    // The watch notes into the device: it stops before the device goes.
+    if (device.serverLatency) serverLatencyStop();
+    device.serverLatency = false;
     if (device.id != 0) SDL_CloseAudioDevice(device.id);
     if (device.subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (device.hasDecoder) closeDecoder(&device.decoder);
@@ -276,3 +304,7 @@ const AudioBackend sdlTable = {
 }  // namespace
 
 const AudioBackend& sdlAudio() { return sdlTable; }
+
+void sdlAudioSetCallbackFrames(int frames) { callbackFrames = frames > 0 ? frames : defaultCallbackFrames; }
+
+void sdlAudioAskServer(bool ask) { askServer = ask; }
