@@ -23,6 +23,7 @@ enum OptionCode : int {
     optionWindowed,
     optionFullscreen,
     optionDepth,
+    optionScale,
     optionFps,
     optionUncapped,
     optionStart,
@@ -35,6 +36,7 @@ const option longOptions[] = {
     {"windowed", no_argument, nullptr, optionWindowed},
     {"fullscreen", no_argument, nullptr, optionFullscreen},
     {"depth", required_argument, nullptr, optionDepth},
+    {"scale", required_argument, nullptr, optionScale},
     {"fps", required_argument, nullptr, optionFps},
     {"uncapped", no_argument, nullptr, optionUncapped},
     {"start", required_argument, nullptr, optionStart},
@@ -102,6 +104,17 @@ PlayerAction parsePlayerArgs(int argc, char** argv, PlayerOptions* options, std:
                 }
                 o.depth = value == "16" ? 16 : 32;
                 break;
+            case optionScale:
+                if (value == "sharp") {
+                    o.scale = PictureScale::sharp;
+                } else if (value == "integer") {
+                    o.scale = PictureScale::integer;
+                } else if (value == "smooth") {
+                    o.scale = PictureScale::smooth;
+                } else {
+                    return usageError(message, "--scale takes sharp, integer or smooth, not '" + value + "'");
+                }
+                break;
             case optionFps:
                 if (!parseWhole(optarg, 1, highestFrameRate, &o.frameRate)) {
                     return usageError(message, "--fps takes a whole number of frames a second from 1 to " +
@@ -160,6 +173,12 @@ std::string playerUsage() {
            "  --windowed           play in a window, without the selector\n"
            "  --fullscreen         play fullscreen, without the selector\n"
            "  --depth 32|16        bits per pixel of the fullscreen screen (16: the 5:6:5 conversion)\n"
+           "  --scale sharp|integer|smooth\n"
+           "                       how the picture fills the screen or a resized window, 4:3 kept:\n"
+           "                       sharp (the default) enlarges it by a whole multiple, then filters it\n"
+           "                       to size, so every pixel is as large as the next; integer takes the\n"
+           "                       largest whole multiple that fits, with black around it; smooth\n"
+           "                       filters it straight to size\n"
            "  --fps N              show N frames a second (1 to 1000); by default the display's refresh\n"
            "                       rate where presents can wait for it, else 60\n"
            "  --uncapped           no frame limiter: as many frames a second as the machine makes\n"
@@ -234,6 +253,7 @@ int takePlayerCommandLine(int argc, char** argv) {
 void applyPlayerOptions(const PlayerOptions& options) {
     if (options.windowed != -1) tcChooseMode(options.windowed);
     if (options.depth != 0) tcSetDepth(options.depth);
+    tcSetScale(options.scale);
     tcSetFrameRate(options.frameRate);
     if (options.mute) audioSetBackend(wallClockAudio());
     const uint32_t position = static_cast<uint32_t>(options.start * musicBytesPerSecond);

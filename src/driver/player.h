@@ -10,6 +10,7 @@
 struct PlayerOptions {
     int32_t windowed = -1;  // -1: the selector decides; 0: fullscreen; 1: a window
     int32_t depth = 0;  // the fullscreen screen's bits per pixel; 0: the mode table's order
+    PictureScale scale = PictureScale::sharp;
     int32_t frameRate = tcFrameRateDisplay;
     double start = 0.0;  // seconds into the music
     bool mute = false;  // the silent wall clock instead of the sound card

@@ -47,7 +47,7 @@ LockResult lockScreen(ScreenLock* lock) {
         // Opening the screen again brings the surface back with undefined contents.
         const DisplayMode& mode = chosenMode();
         ScreenFormat format;
-        d.openScreen(ScreenRequest{true, {mode.width, mode.height, mode.bitsPerPixel}}, &format);
+        d.openScreen(ScreenRequest{true, {mode.width, mode.height, mode.bitsPerPixel}, tcState.scale}, &format);
         tcState.needsClear = 1;
         result = d.lockScreen(lock);
     }

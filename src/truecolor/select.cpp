@@ -126,6 +126,8 @@ void tcChooseMode(int32_t windowed) {
 
 void tcSetDepth(int32_t bitsPerPixel) { tcState.depth = bitsPerPixel; }
 
+void tcSetScale(PictureScale scale) { tcState.scale = scale; }
+
 void tcOpen(int32_t width, int32_t height) {
     const Display& d = tcDisplay();
     TcState& s = tcState;

@@ -11,7 +11,7 @@ namespace {
 bool openWindow() {
     TcState& s = tcState;
     ScreenFormat format;
-    const ScreenRequest request{false, {s.fbWidth, s.fbHeight, 32}};
+    const ScreenRequest request{false, {s.fbWidth, s.fbHeight, 32}, s.scale};
     if (!tcDisplay().openScreen(request, &format)) return false;
     s.fullscreen = 0;
     s.windowOpen = 1;
@@ -49,7 +49,7 @@ bool openFullscreen(int32_t index) {
     TcState& s = tcState;
     const DisplayMode& mode = s.displayModes[index];
     ScreenFormat format;
-    const ScreenRequest request{true, {mode.width, mode.height, mode.bitsPerPixel}};
+    const ScreenRequest request{true, {mode.width, mode.height, mode.bitsPerPixel}, s.scale};
     if (!tcDisplay().openScreen(request, &format)) return false;
     s.modeIndex = index;
     s.fullscreen = 1;

@@ -4,9 +4,9 @@
 // of display.h, which the host picks with tcSetDisplay before tcOpen: the program takes SDL2's, the
 // capture the headless one (also the layer's own choice when the host makes none).
 //
-// Life: tcSetTitle, optionally tcSetWindowed or tcChooseMode, tcSetDepth and tcSetFrameRate, tcOpen,
-// tcInitSurfaces (which sets `framebuffer` of shared.h), then per frame draw into `framebuffer` and
-// tcPresent, and at the end tcClose. Once the user closes the show's window, tcWindowClosed says so
+// Life: tcSetTitle, optionally tcSetWindowed or tcChooseMode, tcSetDepth, tcSetScale and
+// tcSetFrameRate, tcOpen, tcInitSurfaces (which sets `framebuffer` of shared.h), then per frame draw
+// into `framebuffer` and tcPresent, and at the end tcClose. Once the user closes the show's window, tcWindowClosed says so
 // and nothing more is shown.
 #pragma once
 
@@ -38,6 +38,7 @@ struct TcState {
     int32_t fullscreen = 1;  // 1: fullscreen path; 0: window path
     int32_t selectState = -1;  // -1 choosing, 1 a button was chosen, 5 timed out
     int32_t depth = 0;  // bits per pixel the fullscreen path may use: 16, 32, or 0 for the table's order
+    PictureScale scale = PictureScale::sharp;  // how the screen brings the picture to its size
     int32_t windowOpen = 0;  // the selector or the show's screen is up
     int32_t needsClear = 1;  // clear the whole screen at the next fullscreen present
     int32_t fbWidth = 0;
@@ -86,6 +87,7 @@ void tcSetWindowed(int32_t flag);  // nonzero: the selector's default becomes "W
 // The choice made without the selector (nonzero: the window path); tcOpen then shows none.
 void tcChooseMode(int32_t windowed);
 void tcSetDepth(int32_t bitsPerPixel);  // 16 or 32: the fullscreen path takes only modes of that depth
+void tcSetScale(PictureScale scale);  // how the screen or a resized window scales the picture
 // How often tcPresent shows a frame: tcFrameRateDisplay, tcFrameRateUncapped (the default) or a
 // number of frames a second, kept by a limiter on the display's clock. Before tcInitSurfaces.
 void tcSetFrameRate(int32_t framesPerSecond);

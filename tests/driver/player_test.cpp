@@ -68,6 +68,20 @@ TEST(PlayerOptions, GoodLines) {
     }
 }
 
+TEST(PlayerOptions, TheScaleByName) {
+    const std::vector<std::pair<std::vector<std::string>, PictureScale>> cases = {
+        {{}, PictureScale::sharp},
+        {{"--scale", "integer"}, PictureScale::integer},
+        {{"--scale=smooth", "--fullscreen"}, PictureScale::smooth},
+        {{"--scale", "integer", "--scale", "sharp"}, PictureScale::sharp},
+    };
+    for (const auto& [args, scale] : cases) {
+        const Parsed p = parse(args);
+        ASSERT_EQ(p.action, PlayerAction::play) << p.message;
+        EXPECT_EQ(p.options.scale, scale);
+    }
+}
+
 TEST(PlayerOptions, BadLinesSayWhatIsWrongInOneLine) {
     struct Case {
         std::vector<std::string> args;
@@ -85,6 +99,8 @@ TEST(PlayerOptions, BadLinesSayWhatIsWrongInOneLine) {
         {{"--fps", "59.94"}, "--fps takes a whole number of frames a second from 1 to 1000, not '59.94'"},
         {{"--fps", ""}, "--fps takes a whole number of frames a second from 1 to 1000, not ''"},
         {{"--depth", "24"}, "--depth takes 32 or 16 bits per pixel, not '24'"},
+        {{"--scale", "nearest"}, "--scale takes sharp, integer or smooth, not 'nearest'"},
+        {{"--scale"}, "--scale needs a value"},
         {{"--start", "-1"}, "--start takes a time in seconds, not '-1'"},
         {{"--start", "1m"}, "--start takes a time in seconds, not '1m'"},
         {{"--start", "nan"}, "--start takes a time in seconds, not 'nan'"},

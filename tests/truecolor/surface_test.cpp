@@ -62,6 +62,25 @@ TEST_F(TcTest, FullscreenTakesTheScreensFormat) {
     }
 }
 
+// The scale asked for reaches every screen the layer opens: the window, the whole screen it is
+// switched to, and that screen opened again after its surface was lost.
+TEST_F(TcTest, EveryScreenIsOpenedWithTheScaleAskedFor) {
+    for (const PictureScale scale : {PictureScale::sharp, PictureScale::integer, PictureScale::smooth}) {
+        SetUp();
+        SCOPED_TRACE(static_cast<int>(scale));
+        tcSetScale(scale);
+        fakeDisplay.modes = {{640, 480, 32}};
+        openWindowed();
+        fakeQueueKey(keyF11);
+        for (int frame = 0; frame < 3; ++frame) tcPresent();
+        fakeDisplay.lockResults = {LockResult::lost};
+        tcPresent();
+        ASSERT_EQ(fakeDisplay.screensOpened.size(), 3u);
+        for (const ScreenRequest& opened : fakeDisplay.screensOpened) EXPECT_EQ(opened.scale, scale);
+        EXPECT_TRUE(lastScreen().fullscreen);
+    }
+}
+
 // Keys typed in the selector stay there: after a fallback the queue holds the 27 alone.
 TEST_F(TcTest, FallbacksOpenTheWindowPathWithTwentySevenOnTop) {
     struct Case {

@@ -2,6 +2,7 @@
 # Runs a command on a private X server with a window manager: Xvfb on a display number it picks
 # itself, openbox on it, the command with DISPLAY set, then both are stopped. Exits 77 (skipped,
 # for ctest) when Xvfb, openbox, xdotool, wmctrl or xprop is missing, or the server does not come up.
+# The screen is 1280x1024 at 24 bits, or OMBIX_XVFB_SCREEN (WIDTHxHEIGHTxDEPTH).
 set -u
 
 for tool in Xvfb openbox xdotool wmctrl xprop; do
@@ -38,7 +39,7 @@ start_servers() {
   # is done one server at a time (tests run side by side).
   exec 9>"${TMPDIR:-/tmp}/ombix-with-xvfb.lock"
   flock 9
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" 9>&- &
+  Xvfb -displayfd 3 -screen 0 "${OMBIX_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$workdir/display" 2>"$workdir/xvfb.log" 9>&- &
   x_pid=$!
   for _ in $(seq 100); do
     [[ -s "$workdir/display" ]] && break

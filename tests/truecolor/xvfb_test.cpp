@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "labelfont.h"
+#include "picturelayout.h"
 #include "truecolor.h"
 #include "xwindow.h"
 
@@ -46,11 +47,55 @@ int geometryField(const std::string& window, const char* field) {
     return value.empty() ? -1 : std::atoi(value.c_str());
 }
 
-void screenshot(const char* name) {
+int rootField(const char* field) {
+    const std::string value = run(std::string("xwininfo -root | sed -n 's/^ *") + field + ": *//p'");
+    return value.empty() ? -1 : std::atoi(value.c_str());
+}
+
+void screenshot(const std::string& name) {
     const char* dir = std::getenv("OMBIX_SCREENSHOT_DIR");
     if (dir == nullptr) return;
-    run(std::string("ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i ") + std::getenv("DISPLAY") +
-        " -frames:v 1 " + dir + "/" + name + ".png");
+    run("ffmpeg -loglevel error -y -f x11grab -video_size " + std::to_string(rootField("Width")) + "x" +
+        std::to_string(rootField("Height")) + " -i " + std::getenv("DISPLAY") + " -frames:v 1 " + dir + "/" + name +
+        ".png");
+}
+
+// The window's client area sits in the middle of the screen; the window manager's frame may move it
+// by its borders and its title bar.
+void expectCentred(const std::string& window) {
+    const int left = geometryField(window, "Absolute upper-left X");
+    const int top = geometryField(window, "Absolute upper-left Y");
+    const int width = geometryField(window, "Width");
+    const int height = geometryField(window, "Height");
+    EXPECT_NEAR(2 * left + width, rootField("Width"), 2 * 8) << "left " << left << ", width " << width;
+    EXPECT_NEAR(2 * top + height, rootField("Height"), 2 * 30) << "top " << top << ", height " << height;
+}
+
+// The part of a window that is not black: where the pattern's picture is, its green edge included.
+struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+Box pictureBox(const WindowPicture& picture) {
+    int left = picture.width;
+    int top = picture.height;
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t p = picture.at(x, y);
+            if (((p >> 16) & 0xFF) < 24 && ((p >> 8) & 0xFF) < 24 && (p & 0xFF) < 24) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
 }
 
 // Corners, colour bars and a grey ramp, so that orientation, colour order and scaling show.
@@ -146,6 +191,7 @@ TEST_F(Xvfb, TheSelectorLabelsAreOurOwnLetters) {
         const std::string window = waitForWindow("Select mode");
         pauseFor(300);
         picture = readWindow(window);
+        expectCentred(window);
         run("xdotool mousemove --window " + window + " 450 10 click 1");
     });
     tcOpen(640, 480);
@@ -205,6 +251,7 @@ TEST_F(Xvfb, ClickingWindowedGivesACaptionedWindowWithA640x480ClientArea) {
     EXPECT_NE(run("xprop -id " + window + " WM_CLASS").find("\"ombix\""), std::string::npos);
     EXPECT_EQ(geometryField(window, "Width"), 640);
     EXPECT_EQ(geometryField(window, "Height"), 480);
+    expectCentred(window);
     screenshot("window");
     tcClose();
 }
@@ -357,5 +404,144 @@ TEST_F(Xvfb, ClosingTheSelectorEndsTheProgramWithStatusZero) {
         },
         testing::ExitedWithCode(0), "");
 }
+
+}  // namespace
+
+namespace {
+
+// Every way into fullscreen, at both depths, shows the picture: the window is mapped over the whole
+// screen and the picture fills its height, 4:3 kept, with the pattern's red corner where it belongs.
+enum class Way { selectorDefault, selectorClick, chosenBeforehand, altEnter, f11 };
+
+struct WayIn {
+    const char* name;
+    Way way;
+    int32_t depth;
+};
+
+std::string nameOf(const testing::TestParamInfo<WayIn>& info) { return info.param.name; }
+
+class XvfbFullscreen : public Xvfb, public testing::WithParamInterface<WayIn> {};
+
+TEST_P(XvfbFullscreen, ShowsThePicture) {
+    const WayIn& in = GetParam();
+    tcSetDepth(in.depth);
+    std::string window;
+    switch (in.way) {
+        case Way::selectorDefault:
+            tcOpen(640, 480);
+            EXPECT_EQ(tcState.selectState, 5) << "timed out";
+            break;
+        case Way::selectorClick: window = openByClicking(150); break;
+        case Way::chosenBeforehand: tcChooseMode(0); tcOpen(640, 480); break;
+        case Way::altEnter:
+        case Way::f11: tcChooseMode(1); tcOpen(640, 480); break;
+    }
+    tcInitSurfaces();
+    drawPattern();
+    if (in.way == Way::altEnter || in.way == Way::f11) {
+        window = waitForWindow("^ombix$");
+        ASSERT_FALSE(window.empty());
+        helper = std::thread([&] {
+            run("for i in 1 2 3 4 5 6 7 8 9 10; do xdotool windowactivate --sync " + window +
+                " && break; sleep 0.3; done; xdotool key --clearmodifiers " +
+                (in.way == Way::f11 ? "F11" : "alt+Return"));
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (tcState.fullscreen == 0 && std::chrono::steady_clock::now() < deadline) {
+            tcPresent();
+            pauseFor(10);
+        }
+        helper.join();
+    }
+    ASSERT_EQ(tcState.fullscreen, 1);
+    EXPECT_EQ(tcState.modeIndex, in.depth == 32 ? 6 : 7);
+    for (int frame = 0; frame < 30; ++frame) {
+        tcPresent();
+        pauseFor(10);
+    }
+    if (window.empty()) window = waitForWindow("^ombix$");
+    ASSERT_FALSE(window.empty()) << "no window mapped";
+    const WindowPicture picture = readWindow(window);
+    screenshot(std::string("fullscreen-") + in.name);
+    ASSERT_EQ(picture.width, rootField("Width"));
+    ASSERT_EQ(picture.height, rootField("Height"));
+    const Box box = pictureBox(picture);
+    // 1280x1024 holds the picture twice over, 32 rows of black above and below.
+    EXPECT_EQ(box.x, 0);
+    EXPECT_EQ(box.y, 32);
+    EXPECT_EQ(box.width, 1280);
+    EXPECT_EQ(box.height, 960);
+    EXPECT_EQ(picture.at(box.x + 40, box.y + 40), 0xFF0000u);
+    EXPECT_EQ(picture.at(box.x + box.width - 40, box.y + box.height - 40), 0x0000FFu);
+    tcClose();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, XvfbFullscreen,
+                         testing::Values(WayIn{"SelectorDefault32", Way::selectorDefault, 32},
+                                         WayIn{"SelectorDefault16", Way::selectorDefault, 16},
+                                         WayIn{"SelectorClick32", Way::selectorClick, 32},
+                                         WayIn{"SelectorClick16", Way::selectorClick, 16},
+                                         WayIn{"ChosenBeforehand32", Way::chosenBeforehand, 32},
+                                         WayIn{"ChosenBeforehand16", Way::chosenBeforehand, 16},
+                                         WayIn{"AltEnter32", Way::altEnter, 32},
+                                         WayIn{"AltEnter16", Way::altEnter, 16},
+                                         WayIn{"F11_32", Way::f11, 32}, WayIn{"F11_16", Way::f11, 16}),
+                         nameOf);
+
+// Each way of scaling on the screen the test runs on: where the picture goes, and that sharp and
+// smooth fill the side that limits it. The sizes found are printed, for the record.
+class XvfbScale : public Xvfb, public testing::WithParamInterface<PictureScale> {};
+
+TEST_P(XvfbScale, ThePictureFillsTheScreenAsTheScaleSays) {
+    const PictureScale scale = GetParam();
+    tcSetScale(scale);
+    tcChooseMode(0);
+    tcOpen(640, 480);
+    tcInitSurfaces();
+    drawPattern();
+    for (int frame = 0; frame < 30; ++frame) {
+        tcPresent();
+        pauseFor(10);
+    }
+    const std::string window = waitForWindow("^ombix$");
+    ASSERT_FALSE(window.empty()) << "no window mapped";
+    const WindowPicture picture = readWindow(window);
+    const char* const names[] = {"sharp", "integer", "smooth"};
+    const char* name = names[static_cast<int>(scale)];
+    screenshot(std::string("scale-") + name);
+    const int screenWidth = rootField("Width");
+    const int screenHeight = rootField("Height");
+    ASSERT_EQ(picture.width, screenWidth);
+    ASSERT_EQ(picture.height, screenHeight);
+    const Box box = pictureBox(picture);
+    std::printf("scale %s on %dx%d: picture %dx%d at %d,%d (%.0f%% of the screen)\n", name, screenWidth,
+                screenHeight, box.width, box.height, box.x, box.y,
+                100.0 * box.width * box.height / (static_cast<double>(screenWidth) * screenHeight));
+    const PictureLayout want = layoutPicture(scale, screenWidth, screenHeight, 640, 480);
+    EXPECT_EQ(box.x, want.x);
+    EXPECT_EQ(box.y, want.y);
+    EXPECT_EQ(box.width, want.width);
+    EXPECT_EQ(box.height, want.height);
+    if (scale != PictureScale::integer) {
+        EXPECT_TRUE(box.width == screenWidth || box.height == screenHeight);
+    }
+    // The middle of each colour bar keeps its colour, whatever the filtering.
+    const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+    for (int bar = 0; bar < 8; ++bar) {
+        EXPECT_EQ(picture.at(box.x + (bar * 80 + 40) * box.width / 640, box.y + box.height / 3), bars[bar])
+            << "bar " << bar;
+    }
+    tcClose();
+}
+
+std::string scaleName(const testing::TestParamInfo<PictureScale>& info) {
+    const char* const names[] = {"Sharp", "Integer", "Smooth"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, XvfbScale,
+                         testing::Values(PictureScale::sharp, PictureScale::integer, PictureScale::smooth),
+                         scaleName);
 
 }  // namespace

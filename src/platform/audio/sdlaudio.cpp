@@ -49,6 +49,7 @@ struct Device {
     bool hasDecoder;
     PcmDecoder decoder;  // used by the callback only, replaced only with the callback locked out
     DeviceClock clock;
+    bool lossTold;
 };
 
 Device device;
@@ -193,6 +194,7 @@ void deviceClose() {
     if (device.subsystemUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (device.hasDecoder) closeDecoder(&device.decoder);
     device.id = 0;
+    device.lossTold = false;
     device.subsystemUp = false;
     device.hasDecoder = false;
     resetClock(0);
@@ -236,7 +238,17 @@ void devicePlay() {
     device.clock.playing = true;
 }
 
+// A device that goes away mid-show (the sound server quit, the card was unplugged) stops calling
+// back; the position then runs on from the last sound handed over, on the wall clock. Told once.
+void tellOfALostDevice() {
+    if (device.lossTold || device.id == 0 || SDL_GetAudioDeviceStatus(device.id) != SDL_AUDIO_STOPPED) return;
+    device.lossTold = true;
+    std::fflush(stdout);
+    std::fprintf(stderr, "audio: the sound device was lost; the music goes on silently, timed by the wall clock\n");
+}
+
 uint64_t devicePosition() {
+    tellOfALostDevice();
     const int64_t now = monotonicNanoseconds();
     DeviceClock& c = device.clock;
     std::lock_guard<std::mutex> hold(c.lock);

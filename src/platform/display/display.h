@@ -121,11 +121,18 @@ struct DisplayInfo {
     int modeCount = 0;
 };
 
+// How the picture is brought to the size of the screen or of a resized window, its 4:3 kept and
+// centred in black: sharp (enlarged by a whole multiple with pixels copied, then filtered to its
+// size, so that every pixel is as large as its neighbours), integer (the largest whole multiple that
+// fits, pixels copied) or smooth (filtered straight to its size).
+enum class PictureScale { sharp, integer, smooth };
+
 // The show's screen: a window whose client area is width x height (frames of that size are shown,
 // scaled when the window is resized), or the whole screen in the mode width x height x bits.
 struct ScreenRequest {
     bool fullscreen = false;
     ScreenMode mode;
+    PictureScale scale = PictureScale::sharp;
 };
 
 // The pixel format of a fullscreen surface: its colour masks within a pixel of the mode's depth.
@@ -186,10 +193,10 @@ struct Display {
     void (*close)();
 };
 
-// Real windows through SDL2. The selector is a small window with the two buttons; the window path
-// a resizable window whose picture keeps 4:3; fullscreen is the desktop, the surface shown at the
-// largest whole multiple that fits, centred in black: every wanted mode that fits the desktop, at 16
-// and 32 bits.
+// Real windows through SDL2. The selector is a small window with the two buttons, centred on the
+// screen; the window path a resizable window, centred, whose picture keeps 4:3; fullscreen is the
+// desktop, the surface scaled to fill it with 4:3 kept, centred in black: every wanted mode that
+// fits the desktop, at 16 and 32 bits. Both scale as the request says.
 const Display& sdlDisplay();
 
 // No window at all. The selector is answered at once with "Windowed mode"; frames are shown to

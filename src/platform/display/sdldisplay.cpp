@@ -1,8 +1,8 @@
-// The display on SDL2: one window that is first the selector (two push buttons drawn by us, their
-// labels in our own letters, labelfont.h) and then the show's screen. The window path uploads each
-// frame to a texture drawn keeping its aspect; fullscreen is a fullscreen-desktop window whose
-// surface is a streaming texture in the mode's format, drawn at the largest whole multiple that
-// fits, centred in black.
+// The display on SDL2: one window, centred on the screen, that is first the selector (two push
+// buttons drawn by us, their labels in our own letters, labelfont.h) and then the show's screen. The
+// window path uploads each frame to a texture; fullscreen is a fullscreen-desktop window whose
+// surface is a streaming texture in the mode's format. Either is drawn as large as the output
+// allows with its aspect kept, centred in black, scaled as the request says (picturelayout.h).
 #include <SDL.h>
 #include <time.h>
 
@@ -15,6 +15,7 @@
 
 #include "display.h"
 #include "labelfont.h"
+#include "picturelayout.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ struct SdlState {
     int frameWidth = 0;
     int frameHeight = 0;
     SDL_Texture* surface = nullptr;  // the fullscreen surface
+    PictureScale scale = PictureScale::sharp;
+    SDL_Texture* enlarged = nullptr;  // sharp scaling's whole multiple of the picture
+    int enlargedWidth = 0;
+    int enlargedHeight = 0;
     ScreenMode mode;
     bool surfaceLocked = false;
     bool surfaceLost = false;
@@ -124,23 +129,30 @@ void drawButton(int button) {
     SDL_RenderDrawPoints(sdl.renderer, points.data(), static_cast<int>(points.size()));
 }
 
-// The window path's picture: as large as the client area allows at the frame's own aspect.
-SDL_Rect windowPictureRect(int clientWidth, int clientHeight, int width, int height) {
-    const double scale =
-        std::min(static_cast<double>(clientWidth) / width, static_cast<double>(clientHeight) / height);
-    const int w = std::max(1, static_cast<int>(width * scale));
-    const int h = std::max(1, static_cast<int>(height * scale));
-    return {(clientWidth - w) / 2, (clientHeight - h) / 2, w, h};
+void destroyTexture(SDL_Texture*& texture) {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    texture = nullptr;
 }
 
-// The fullscreen picture: the largest whole multiple of the surface that fits the screen (scaled
-// down to fit when not even one does).
-SDL_Rect screenPictureRect(int screenWidth, int screenHeight, int width, int height) {
-    const int whole = std::min(screenWidth / width, screenHeight / height);
-    if (whole < 1) return windowPictureRect(screenWidth, screenHeight, width, height);
+// Sharp scaling's first step: the picture enlarged `whole` times with its pixels copied, drawn by
+// the renderer into a texture of its own. False when the renderer cannot draw into one.
+bool enlarge(SDL_Texture* picture, int width, int height, int whole) {
     const int w = width * whole;
     const int h = height * whole;
-    return {(screenWidth - w) / 2, (screenHeight - h) / 2, w, h};
+    if (sdl.enlarged == nullptr || sdl.enlargedWidth != w || sdl.enlargedHeight != h) {
+        destroyTexture(sdl.enlarged);
+        sdl.enlargedWidth = w;
+        sdl.enlargedHeight = h;
+        if (SDL_RenderTargetSupported(sdl.renderer) == SDL_FALSE) return false;
+        sdl.enlarged = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (sdl.enlarged == nullptr) return false;
+        SDL_SetTextureBlendMode(sdl.enlarged, SDL_BLENDMODE_NONE);
+    }
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    if (SDL_SetRenderTarget(sdl.renderer, sdl.enlarged) != 0) return false;
+    SDL_RenderCopy(sdl.renderer, picture, nullptr, nullptr);
+    SDL_SetRenderTarget(sdl.renderer, nullptr);
+    return true;
 }
 
 void paint() {
@@ -148,29 +160,42 @@ void paint() {
     int ow = 0;
     int oh = 0;
     SDL_GetRendererOutputSize(sdl.renderer, &ow, &oh);
+    SDL_Texture* picture = nullptr;
+    int width = 0;
+    int height = 0;
+    if (sdl.showing == Showing::window && sdl.frame != nullptr) {
+        picture = sdl.frame;
+        width = sdl.frameWidth;
+        height = sdl.frameHeight;
+    } else if (sdl.showing == Showing::fullscreen && sdl.surface != nullptr && !sdl.surfaceLocked) {
+        picture = sdl.surface;
+        width = sdl.mode.width;
+        height = sdl.mode.height;
+    }
+    // The enlargement is drawn before the window is cleared: drawing into a texture may not keep
+    // what was drawn in the window.
+    PictureLayout layout;
+    if (picture != nullptr && ow > 0 && oh > 0) {
+        layout = layoutPicture(sdl.scale, ow, oh, width, height);
+        if (layout.prescale > 1 && enlarge(picture, width, height, layout.prescale)) picture = sdl.enlarged;
+        SDL_SetTextureScaleMode(picture, layout.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
     setColour(sdl.showing == Showing::selector ? menuColour : 0);
     SDL_RenderClear(sdl.renderer);
     if (sdl.showing == Showing::selector) {
         drawButton(0);
         drawButton(1);
-    } else if (sdl.showing == Showing::window && sdl.frame != nullptr) {
-        const SDL_Rect to = windowPictureRect(ow, oh, sdl.frameWidth, sdl.frameHeight);
-        SDL_RenderCopy(sdl.renderer, sdl.frame, nullptr, &to);
-    } else if (sdl.showing == Showing::fullscreen && sdl.surface != nullptr && !sdl.surfaceLocked) {
-        const SDL_Rect to = screenPictureRect(ow, oh, sdl.mode.width, sdl.mode.height);
-        SDL_RenderCopy(sdl.renderer, sdl.surface, nullptr, &to);
+    } else if (picture != nullptr && ow > 0 && oh > 0) {
+        const SDL_Rect to = {layout.x, layout.y, layout.width, layout.height};
+        SDL_RenderCopy(sdl.renderer, picture, nullptr, &to);
     }
     SDL_RenderPresent(sdl.renderer);
-}
-
-void destroyTexture(SDL_Texture*& texture) {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    texture = nullptr;
 }
 
 void dropTextures() {
     destroyTexture(sdl.frame);
     destroyTexture(sdl.surface);
+    destroyTexture(sdl.enlarged);
     sdl.surfaceLocked = false;
 }
 
@@ -251,7 +276,12 @@ const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) 
         }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             const std::string reason = SDL_GetError();
-            sdl.error = servers + " (SDL says: " + (reason.empty() ? "no video device" : reason) + ")";
+            // SDL says "x11 not available" when no X server answers: plain words name the server.
+            if (!isSet(SDL_getenv("SDL_VIDEODRIVER")) && reason.find(" not available") != std::string::npos) {
+                sdl.error = "no display server answers at " + servers;
+            } else {
+                sdl.error = servers + " (SDL says: " + (reason.empty() ? "no video device" : reason) + ")";
+            }
             SDL_Quit();
             return sdl.error.c_str();
         }
@@ -266,24 +296,16 @@ const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) 
 
 bool ensureWindow(const char* caption) {
     if (sdl.window == nullptr) {
-        sdl.window = SDL_CreateWindow(caption, 0, 0, 2 * buttonWidth, buttonHeight, SDL_WINDOW_HIDDEN);
+        sdl.window = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 2 * buttonWidth,
+                                      buttonHeight, SDL_WINDOW_HIDDEN);
         if (sdl.window == nullptr) return false;
     }
     if (sdl.renderer == nullptr) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0);
     return sdl.renderer != nullptr;
 }
 
-// The window at the desktop's top-left by its outer edge, as the selector and the show's window
-// have always been placed.
-void placeAtTopLeft() {
-    int top = 0;
-    int left = 0;
-    if (SDL_GetWindowBordersSize(sdl.window, &top, &left, nullptr, nullptr) != 0) {
-        top = 0;
-        left = 0;
-    }
-    SDL_SetWindowPosition(sdl.window, left, top);
-}
+// The selector and the show's window in the middle of the screen they are on.
+void placeInTheMiddle() { SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED); }
 
 int buttonOf(DisplayChoice choice) { return choice == DisplayChoice::fullscreen ? 0 : 1; }
 
@@ -297,8 +319,8 @@ void openSelector(const char* caption, DisplayChoice defaultChoice) {
     SDL_SetWindowTitle(sdl.window, caption);
     SDL_SetWindowResizable(sdl.window, SDL_FALSE);
     SDL_SetWindowSize(sdl.window, 2 * buttonWidth, buttonHeight);
+    placeInTheMiddle();
     SDL_ShowWindow(sdl.window);
-    placeAtTopLeft();
     SDL_RaiseWindow(sdl.window);
     paint();
 }
@@ -323,6 +345,9 @@ bool openFullscreen(const ScreenMode& mode, ScreenFormat* format) {
         SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         return false;
     }
+    // Without the selector before it (--fullscreen) the window was never shown.
+    SDL_ShowWindow(sdl.window);
+    SDL_RaiseWindow(sdl.window);
     sdl.showing = Showing::fullscreen;
     destroyTexture(sdl.surface);
     sdl.surfaceLocked = false;
@@ -345,7 +370,7 @@ void openWindow(const ScreenMode& mode) {
     SDL_SetWindowBordered(sdl.window, SDL_TRUE);
     SDL_SetWindowSize(sdl.window, mode.width, mode.height);
     SDL_SetWindowResizable(sdl.window, SDL_TRUE);
-    placeAtTopLeft();
+    placeInTheMiddle();
     SDL_ShowWindow(sdl.window);
 }
 
@@ -357,6 +382,7 @@ bool openScreen(const ScreenRequest& request, ScreenFormat* format) {
         sdl.renderer = nullptr;
     }
     if (!ensureWindow(sdl.caption.c_str())) return false;
+    sdl.scale = request.scale;
     if (request.fullscreen) {
         if (!openFullscreen(request.mode, format)) return false;
     } else {
