@@ -199,9 +199,7 @@ bool play(const Options& o, const std::vector<uint8_t>& mp3, std::vector<uint32_
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-syncprobe", usage)) return 0;
     Options o;
     std::string error;
@@ -271,4 +269,11 @@ int main(int argc, char** argv) {
         ok = false;
     }
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardStreams();
+    return finishStandardOutput("ombix-syncprobe", run(argc, argv));
 }
