@@ -156,9 +156,10 @@ TEST(I2aLoadFile, EveryCompleteRecordCounts) {
 TEST(I2aLoadFileDeathTest, UnopenableOrUnreadablePathEndsTheProgramWithStatusMinus3) {
     EXPECT_EXIT(i2aLoadFile("/nonexistent/obj.i2a"), testing::ExitedWithCode(reportedStatus(-3)),
                 "^/nonexistent/obj.i2a: No such file or directory\n$");
-    // A folder opens, and its length as a file system reports it is no length to allocate.
+    // A folder opens on some systems, and its length as a file system reports it is no length to
+    // allocate; on others it does not open. Either way it is reported as a file that cannot be read.
     const std::string folder = testing::TempDir();
-    EXPECT_EXIT(i2aLoadFile(folder.c_str()), testing::ExitedWithCode(reportedStatus(-3)), ": Is a directory\n$");
+    EXPECT_EXIT(i2aLoadFile(folder.c_str()), testing::ExitedWithCode(reportedStatus(-3)), ": .+\n$");
 }
 
 }  // namespace
