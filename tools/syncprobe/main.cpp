@@ -139,6 +139,7 @@ struct Flash {
     bool shown = false;
     uint32_t position = 0;  // the music position the frame was drawn for, bytes
     int64_t shownAt = 0;    // monotonic nanoseconds after its present returned
+    int64_t dueAt = 0;      // when the pacing said it would be seen
 };
 
 int fail(const std::string& why) {
@@ -184,7 +185,9 @@ bool play(const Options& o, const std::vector<uint8_t>& mp3, std::vector<uint32_
     size_t next = 0;
     audioPlayFrom(0);
     for (;;) {
-        const uint32_t position = audioPositionHeardIn(o.lead ? tcTimeToShow() : 0);
+        const uint64_t toShow = tcTimeToShow();
+        const int64_t dueAt = steadyNanoseconds() + static_cast<int64_t>(toShow) * 1000;
+        const uint32_t position = audioPositionHeardIn(o.lead ? toShow : 0);
         if (position >= end || position >= audioLength() || tcWindowClosed() != 0) break;
         // A frame that passes more than one click flashes for the last; the ones before it are lost.
         size_t flash = clicks->size();
@@ -192,7 +195,7 @@ bool play(const Options& o, const std::vector<uint8_t>& mp3, std::vector<uint32_
         const PackedColor colour = flash < clicks->size() ? 0x00FFFFFF : 0;
         for (int i = 0; i < framePixels; ++i) framebuffer[i] = colour;
         tcPresent();
-        if (flash < clicks->size()) (*flashes)[flash] = {true, position, steadyNanoseconds()};
+        if (flash < clicks->size()) (*flashes)[flash] = {true, position, steadyNanoseconds(), dueAt};
     }
     tcClose();
     audioClose();
@@ -236,6 +239,7 @@ int run(int argc, char** argv) {
                 o.lead ? "music read for the moment the frame is seen" : "music read when the frame is drawn",
                 heard.size(), clicks.size());
     std::vector<double> offsets;
+    std::vector<double> lateness;
     for (size_t k = 0; k < clicks.size(); ++k) {
         const Flash& f = flashes[k];
         if (!f.shown || pairs[k] < 0) {
@@ -248,12 +252,18 @@ int run(int argc, char** argv) {
         // much after the click is heard.
         const double drawnAfterMs = static_cast<double>(f.position - clicks[k]) * 1000.0 / musicBytesPerSecond;
         const double offset = frameMs - soundMs - drawnAfterMs;
+        // How much of the offset is the present's own lateness (a busy machine), not the clock's.
+        const double lateMs = static_cast<double>(f.shownAt - f.dueAt) * 1e-6;
         offsets.push_back(offset);
-        std::printf("event %2zu: music %7.3f s, frame drawn for %+5.1f ms after the click, offset %+6.1f ms\n", k,
-                    static_cast<double>(clicks[k]) / musicBytesPerSecond, drawnAfterMs, offset);
+        lateness.push_back(lateMs);
+        std::printf("event %2zu: music %7.3f s, frame drawn for %+5.1f ms after the click, shown %+5.1f ms after its "
+                    "time, offset %+6.1f ms\n",
+                    k, static_cast<double>(clicks[k]) / musicBytesPerSecond, drawnAfterMs, lateMs, offset);
     }
     const OffsetSummary summary = summarize(offsets);
-    std::printf("%d events\n%s\n", summary.count, summaryLine(summary).c_str());
+    const OffsetSummary late = summarize(lateness);
+    std::printf("%d events\nframes shown after their time: mean %.1f ms, worst %.1f ms\n%s\n", summary.count,
+                late.mean, late.worst, summaryLine(summary).c_str());
     std::fflush(stdout);
     bool ok = true;
     if (summary.count < o.minEvents) {
