@@ -461,14 +461,19 @@ struct SlotBlock {
 // releases clip after clip (the media inspector, the fuzz target) would otherwise take fresh pages
 // for every clip from an allocator that maps large blocks anew each time (the address
 // sanitizer's, Windows' heap), and the system zeroing them costs more than decoding the frames.
-thread_local SlotBlock spare{};
+// It goes with its thread.
+struct KeptBlock {
+    SlotBlock block{};
+    ~KeptBlock() { std::free(block.slots); }
+};
+thread_local KeptBlock kept;
 
 // Memory for at least `capacity` slots, its contents undefined: the kept block when it is large
 // enough, else a new one. Null slots when the memory cannot be had.
 SlotBlock takeSlots(size_t capacity) {
-    if (spare.slots != nullptr && spare.capacity >= capacity) {
-        const SlotBlock block = spare;
-        spare = SlotBlock{};
+    if (kept.block.slots != nullptr && kept.block.capacity >= capacity) {
+        const SlotBlock block = kept.block;
+        kept.block = SlotBlock{};
         return block;
     }
     return SlotBlock{static_cast<PackedColor*>(std::malloc(capacity * slotBytes)), capacity};
@@ -637,9 +642,9 @@ void flxRelease(FlxClip* clip) {
     }
     // The larger block is the one kept.
     const size_t capacity = static_cast<size_t>(std::max(clip->slotCapacity, 0));
-    if (capacity > spare.capacity) {
-        std::free(spare.slots);
-        spare = SlotBlock{clip->slots, capacity};
+    if (capacity > kept.block.capacity) {
+        std::free(kept.block.slots);
+        kept.block = SlotBlock{clip->slots, capacity};
     } else {
         std::free(clip->slots);
     }
