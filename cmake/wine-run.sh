@@ -17,8 +17,4 @@ mkdir -p "$(dirname "$WINEPREFIX")"
         wineboot </dev/null >/dev/null 2>&1 9>&-
     fi
 ) 9>"$WINEPREFIX.lock"
-# A standard output the caller closed stays closed for the program, with nothing in between.
-if ! { : >&1; } 2>/dev/null; then
-    exec wine "$@"
-fi
 wine "$@" 2> >(sed -u 's/\r$//' >&2) | sed -u 's/\r$//'

@@ -93,7 +93,12 @@ wait "$pid"; status=$?; pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
 [[ $(time_lines) -eq 0 ]] || fail "closing the window printed a time line"
 # Third run, with standard input and output closed: the X connection must not become descriptor 1
-# and take the console lines (it used to wait in poll for good, with no window).
+# and take the console lines (it used to wait in poll for good, with no window). Not for a Windows
+# program: under wine the closed descriptors are wine's to fill before the program starts.
+if [[ ${ombix[-1]} == *.exe ]]; then
+  echo "e2e: ok"
+  exit 0
+fi
 "${ombix[@]}" --windowed <&- >&- 2>"$work/err" &
 pid=$!
 wait_for 30 xdotool search --onlyvisible --name "^ombix$" >/dev/null || fail "no show window with standard output closed"

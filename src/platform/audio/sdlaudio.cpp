@@ -3,7 +3,7 @@
 // heard lies comes from the sound server where it tells (serverlatency.h), else from SDL's own
 // buffering; either way each note anchors a clock that runs on at real-time speed between notes,
 // and the host's position reads read that clock.
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
