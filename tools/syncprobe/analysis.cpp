@@ -125,9 +125,9 @@ OffsetSummary summarize(const std::vector<double>& offsets) {
     return s;
 }
 
-std::string summaryLine(const OffsetSummary& summary) {
-    char line[96];
-    std::snprintf(line, sizeof line, "offset: mean %.1f ms, spread %.1f ms, worst %.1f ms", summary.mean, summary.spread,
-                  summary.worst);
+std::string summaryLine(const OffsetSummary& summary, const char* label) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%s: mean %.1f ms, spread %.1f ms, worst %.1f ms", label, summary.mean,
+                  summary.spread, summary.worst);
     return line;
 }

@@ -38,6 +38,7 @@ struct Options {
     int minEvents = 30;
     double maxMean = -1.0;
     double maxWorst = -1.0;
+    double maxClockWorst = -1.0;
 };
 
 const char* usage =
@@ -61,6 +62,8 @@ const char* usage =
     "  --min-events N       fail when fewer clicks are both heard and shown (default 30)\n"
     "  --max-mean MS        fail when the mean offset is further than MS from 0\n"
     "  --max-worst MS       fail when any offset is further than MS from 0\n"
+    "  --max-clock-worst MS fail when any offset less its frame's lateness (the clock's part) is\n"
+    "                       further than MS from 0\n"
     "  -h, --help           this text\n"
     "  --version            the version\n";
 
@@ -73,7 +76,7 @@ bool parseNumber(const char* text, double low, double high, double* out) {
 }
 
 bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
-    enum { callbackFrames = 1000, clicks, spacing, fps, uncapped, rule, noLead, minEvents, maxMean, maxWorst };
+    enum { callbackFrames = 1000, clicks, spacing, fps, uncapped, rule, noLead, minEvents, maxMean, maxWorst, maxClockWorst };
     const option longOptions[] = {
         {"callback-frames", required_argument, nullptr, callbackFrames},
         {"clicks", required_argument, nullptr, clicks},
@@ -85,6 +88,7 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
         {"min-events", required_argument, nullptr, minEvents},
         {"max-mean", required_argument, nullptr, maxMean},
         {"max-worst", required_argument, nullptr, maxWorst},
+        {"max-clock-worst", required_argument, nullptr, maxClockWorst},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -120,8 +124,11 @@ bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
                 break;
             case maxMean:
             case maxWorst:
-                if (!parseNumber(optarg, 0, 10000, &v)) return *error = "--max-mean and --max-worst take milliseconds", false;
-                (c == maxMean ? o->maxMean : o->maxWorst) = v;
+            case maxClockWorst:
+                if (!parseNumber(optarg, 0, 10000, &v)) {
+                    return *error = "--max-mean, --max-worst and --max-clock-worst take milliseconds", false;
+                }
+                (c == maxMean ? o->maxMean : c == maxWorst ? o->maxWorst : o->maxClockWorst) = v;
                 break;
             default: return *error = "unknown option '" + std::string(argv[optind - 1]) + "'", false;
         }
@@ -139,6 +146,7 @@ struct Flash {
     bool shown = false;
     uint32_t position = 0;  // the music position the frame was drawn for, bytes
     int64_t shownAt = 0;    // monotonic nanoseconds after its present returned
+    int64_t dueAt = 0;      // when the pacing said it would be seen
 };
 
 int fail(const std::string& why) {
@@ -184,7 +192,9 @@ bool play(const Options& o, const std::vector<uint8_t>& mp3, std::vector<uint32_
     size_t next = 0;
     audioPlayFrom(0);
     for (;;) {
-        const uint32_t position = audioPositionHeardIn(o.lead ? tcTimeToShow() : 0);
+        const uint64_t toShow = tcTimeToShow();
+        const int64_t dueAt = steadyNanoseconds() + static_cast<int64_t>(toShow) * 1000;
+        const uint32_t position = audioPositionHeardIn(o.lead ? toShow : 0);
         if (position >= end || position >= audioLength() || tcWindowClosed() != 0) break;
         // A frame that passes more than one click flashes for the last; the ones before it are lost.
         size_t flash = clicks->size();
@@ -192,7 +202,7 @@ bool play(const Options& o, const std::vector<uint8_t>& mp3, std::vector<uint32_
         const PackedColor colour = flash < clicks->size() ? 0x00FFFFFF : 0;
         for (int i = 0; i < framePixels; ++i) framebuffer[i] = colour;
         tcPresent();
-        if (flash < clicks->size()) (*flashes)[flash] = {true, position, steadyNanoseconds()};
+        if (flash < clicks->size()) (*flashes)[flash] = {true, position, steadyNanoseconds(), dueAt};
     }
     tcClose();
     audioClose();
@@ -236,6 +246,8 @@ int run(int argc, char** argv) {
                 o.lead ? "music read for the moment the frame is seen" : "music read when the frame is drawn",
                 heard.size(), clicks.size());
     std::vector<double> offsets;
+    std::vector<double> lateness;
+    std::vector<double> clockParts;
     for (size_t k = 0; k < clicks.size(); ++k) {
         const Flash& f = flashes[k];
         if (!f.shown || pairs[k] < 0) {
@@ -248,12 +260,20 @@ int run(int argc, char** argv) {
         // much after the click is heard.
         const double drawnAfterMs = static_cast<double>(f.position - clicks[k]) * 1000.0 / musicBytesPerSecond;
         const double offset = frameMs - soundMs - drawnAfterMs;
+        // How much of the offset is the present's own lateness (a busy machine), not the clock's.
+        const double lateMs = static_cast<double>(f.shownAt - f.dueAt) * 1e-6;
         offsets.push_back(offset);
-        std::printf("event %2zu: music %7.3f s, frame drawn for %+5.1f ms after the click, offset %+6.1f ms\n", k,
-                    static_cast<double>(clicks[k]) / musicBytesPerSecond, drawnAfterMs, offset);
+        lateness.push_back(lateMs);
+        clockParts.push_back(offset - lateMs);
+        std::printf("event %2zu: music %7.3f s, frame drawn for %+5.1f ms after the click, shown %+5.1f ms after its "
+                    "time, offset %+6.1f ms\n",
+                    k, static_cast<double>(clicks[k]) / musicBytesPerSecond, drawnAfterMs, lateMs, offset);
     }
     const OffsetSummary summary = summarize(offsets);
-    std::printf("%d events\n%s\n", summary.count, summaryLine(summary).c_str());
+    const OffsetSummary late = summarize(lateness);
+    const OffsetSummary clock = summarize(clockParts);
+    std::printf("%d events\nframes shown after their time: mean %.1f ms, worst %.1f ms\n%s\n%s\n", summary.count,
+                late.mean, late.worst, summaryLine(clock, "the clock's part").c_str(), summaryLine(summary).c_str());
     std::fflush(stdout);
     bool ok = true;
     if (summary.count < o.minEvents) {
@@ -266,6 +286,11 @@ int run(int argc, char** argv) {
     }
     if (o.maxWorst >= 0.0 && std::abs(summary.worst) > o.maxWorst) {
         std::fprintf(stderr, "ombix-syncprobe: the worst offset lies beyond %.1f ms\n", o.maxWorst);
+        ok = false;
+    }
+    if (o.maxClockWorst >= 0.0 && std::abs(clock.worst) > o.maxClockWorst) {
+        std::fprintf(stderr, "ombix-syncprobe: the clock's worst part of an offset lies beyond %.1f ms\n",
+                     o.maxClockWorst);
         ok = false;
     }
     return ok ? 0 : 1;

@@ -38,5 +38,5 @@ struct OffsetSummary {
 
 OffsetSummary summarize(const std::vector<double>& offsets);
 
-// "offset: mean X ms, spread Y ms, worst Z ms"
-std::string summaryLine(const OffsetSummary& summary);
+// "offset: mean X ms, spread Y ms, worst Z ms", or another label than "offset".
+std::string summaryLine(const OffsetSummary& summary, const char* label = "offset");

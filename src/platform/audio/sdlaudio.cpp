@@ -1,8 +1,8 @@
 // The sound card through SDL2 audio. SDL's thread calls back for sound; the callback decodes with
 // a decoder of its own and moves the cursor of sound handed over. How far behind it the sound being
 // heard lies comes from the sound server where it tells (serverlatency.h), else from SDL's own
-// buffering; either way each note anchors a clock that runs on at real-time speed between notes,
-// and the host's position reads read that clock.
+// buffering; either way each note anchors a clock that runs on at real-time speed between notes
+// (heardclock.h), and the host's position reads read that clock.
 #include <SDL.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "backends.h"
 #include "driverprobe.h"
+#include "heardclock.h"
 #include "serverlatency.h"
 
 namespace {
@@ -22,10 +23,6 @@ namespace {
 constexpr int defaultCallbackFrames = 1024;
 int callbackFrames = defaultCallbackFrames;
 bool askServer = true;
-// A callback's note further than this from the running clock is taken as it is (a seek, a stall);
-// nearer ones pull the clock an eighth of the way, which smooths the callbacks' jitter.
-constexpr double snapBytes = 0.05 * musicBytesPerSecond;
-constexpr double pullShare = 1.0 / 8.0;
 
 struct DeviceClock {
     std::mutex lock;  // guards everything below except the decoder
@@ -34,10 +31,7 @@ struct DeviceClock {
     bool seekPending;
     uint64_t seekTarget;
     uint64_t cursor;  // the next stream byte the callback hands over
-    // The position heard at baseTime, running on at real-time speed from there.
-    bool anchored;
-    double base;
-    int64_t baseTime;
+    HeardClock heard;
     double reported;  // the last position read, which the next may not undercut
 };
 
@@ -54,8 +48,6 @@ struct Device {
 
 Device device;
 
-double nanosecondsToBytes(int64_t ns) { return static_cast<double>(ns) * 1e-9 * static_cast<double>(musicBytesPerSecond); }
-
 void resetClock(uint64_t length) {
     DeviceClock& c = device.clock;
     c.length = length;
@@ -63,23 +55,8 @@ void resetClock(uint64_t length) {
     c.seekPending = false;
     c.seekTarget = 0;
     c.cursor = 0;
-    c.anchored = false;
-    c.base = 0.0;
-    c.baseTime = 0;
+    heardClockReset(&c.heard);
     c.reported = 0.0;
-}
-
-// Called with the lock held: `heard` is the position being heard at time now.
-void noteHeard(DeviceClock& c, double heard, int64_t now) {
-    if (c.anchored) {
-        const double predicted = c.base + nanosecondsToBytes(now - c.baseTime);
-        const double error = heard - predicted;
-        c.base = std::fabs(error) > snapBytes ? heard : predicted + error * pullShare;
-    } else {
-        c.base = heard;
-        c.anchored = true;
-    }
-    c.baseTime = now;
 }
 
 void fillSound(void*, Uint8* out, int bytes) {
@@ -104,7 +81,7 @@ void fillSound(void*, Uint8* out, int bytes) {
     std::lock_guard<std::mutex> hold(c.lock);
     if (c.seekPending) return;  // a seek came in meanwhile: this sound is already stale
     c.cursor = std::min(c.length, from + static_cast<uint64_t>(bytes));
-    noteHeard(c, static_cast<double>(from) - device.latencyBytes, now);
+    heardClockNote(&c.heard, static_cast<double>(from) - device.latencyBytes, now);
 }
 
 // The server's answer: how long the sound queued ahead of a callback's sound takes to be heard.
@@ -226,8 +203,9 @@ uint64_t devicePosition() {
     const int64_t now = monotonicNanoseconds();
     DeviceClock& c = device.clock;
     std::lock_guard<std::mutex> hold(c.lock);
-    if (c.playing && c.anchored) {
-        const double running = c.base + nanosecondsToBytes(now - c.baseTime);
+    // The clock may step back (the sound came late); the reads hold until it passes them again.
+    if (c.playing && c.heard.anchored) {
+        const double running = heardClockAt(c.heard, now);
         c.reported = std::min(static_cast<double>(c.length), std::max(c.reported, running));
     }
     const uint64_t bytes = static_cast<uint64_t>(c.reported);
@@ -242,7 +220,7 @@ void deviceSeek(uint64_t position) {
     c.seekPending = true;
     c.seekTarget = position;
     c.reported = static_cast<double>(position);
-    c.anchored = false;
+    heardClockReset(&c.heard);
 }
 
 // SDL keeps its interface from release to release, but an older one than the build's lacks what the
