@@ -1,8 +1,8 @@
-# libmpg123 for the Windows build: Debian's source packages compiled with the toolchain's
+# SDL2 and libmpg123 for the Windows build: Debian's source packages compiled with the toolchain's
 # mingw-w64 compilers by scripts/build-windows-dep.sh, static, into a cache outside the clone, at
 # configure time so that pkg-config finds them like the native libraries (our own .pc files: a
 # console program linked whole).
-set(OMBIX_WINDOWS_DEPS mpg123)
+set(OMBIX_WINDOWS_DEPS sdl2 mpg123)
 set(pcDirs "")
 foreach(dep IN LISTS OMBIX_WINDOWS_DEPS)
   message(STATUS "Windows dependency ${dep} (built once from Debian's source, then cached)")

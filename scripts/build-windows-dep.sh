@@ -51,15 +51,22 @@ echo "build-windows-dep: building $source $version for $target (once; kept in $c
 jobs=$(nproc)
 case $name in
     sdl2)
-        # Only the library: no tests, no SDL2main, no shared library.
+        # Only the static library, without what the show never asks for (joysticks, haptics,
+        # sensors, Vulkan, GL ES, the disk writer): fewer configure checks and sources. No SDL2main:
+        # the program keeps its own main. mingw's inline strcasecmp and SDL's libc mapping call
+        # each other without end; __CRT__NO_INLINE keeps the plain C runtime function.
         cmake -S "$work/source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$staging" \
+            -DCMAKE_C_FLAGS=-D__CRT__NO_INLINE \
             -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-            -DSDL_STATIC_PIC=OFF >"$log" 2>&1 || fail
+            -DSDL_STATIC_PIC=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
+            -DSDL_SENSOR=OFF -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF -DSDL_DISKAUDIO=OFF >"$log" 2>&1 || fail
         cmake --build "$work/build" -j "$jobs" >>"$log" 2>&1 || fail
         cmake --install "$work/build" >>"$log" 2>&1 || fail
-        private=$(sed -n 's/^Libs.private: *//p' "$staging/lib/pkgconfig/sdl2.pc")
-        private=$(echo " $private " | sed -e 's/ -mwindows / /g' -e 's/ -lSDL2main / /g')
+        # A static-only SDL lists the Windows libraries on its Libs line, a shared one under
+        # Libs.private: from either, every library but SDL itself and SDL2main.
+        private=$(sed -n 's/^Libs\(\.private\)\{0,1\}: *//p' "$staging/lib/pkgconfig/sdl2.pc" | tr ' ' '\n' |
+            grep '^-l' | grep -vx -e -lSDL2 -e -lSDL2main | tr '\n' ' ')
         mkdir -p "$staging/lib/pkgconfig"
         cat >"$staging/lib/pkgconfig/sdl2.pc" <<PC
 prefix=$prefix
@@ -70,7 +77,7 @@ Name: sdl2
 Description: SDL2 $version, static, for a console program
 Version: ${version%%+*}
 Libs: -L\${libdir} -lSDL2 $private
-Cflags: -I\${includedir}/SDL2
+Cflags: -I\${includedir}/SDL2 -DSDL_MAIN_HANDLED
 PC
         ;;
     mpg123)

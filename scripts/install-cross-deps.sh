@@ -5,11 +5,7 @@ set -euo pipefail
 
 packages=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user libgtest-dev)
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
+mapfile -t missing < <("$(dirname "$0")/missing-packages.sh" "${packages[@]}")
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 sudo=()

@@ -15,11 +15,7 @@ sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 
-missing=()
-for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
+mapfile -t missing < <("$(dirname "$0")/missing-packages.sh" "${packages[@]}")
 
 # The source index: a deb-src twin of every deb entry of apt's sources, when there is none yet.
 updated=false
@@ -30,10 +26,7 @@ fi
 
 # Each browser is installed on its own: where one cannot be (an architecture or archive without it),
 # the site still builds and that browser's tests say they are skipped.
-browsers=()
-for b in chromium firefox-esr; do
-    [[ $(dpkg-query -W -f='${Status}' "$b" 2>/dev/null || true) == "install ok installed" ]] || browsers+=("$b")
-done
+mapfile -t browsers < <("$(dirname "$0")/missing-packages.sh" chromium firefox-esr)
 
 [[ ${#missing[@]} -eq 0 && ${#browsers[@]} -eq 0 ]] && exit 0
 $updated || "${sudo[@]}" apt-get update -qq

@@ -4,9 +4,9 @@
 # to the end of the music; then a second run with --windowed, which shows no selector, switches
 # to fullscreen and back with Alt+Enter without a time line, and ends at once, with status 0, when
 # its window is closed in phase one; a third with standard input and output closed.
-# Usage: e2e.sh PATH/TO/ombix
+# Usage: e2e.sh PATH/TO/ombix, or e2e.sh WRAPPER... PATH/TO/ombix.exe (the Windows build under wine)
 set -u
-ombix=$1
+ombix=("$@")
 work=$(mktemp -d)
 pid=""
 trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
@@ -21,7 +21,7 @@ wait_for() {  # wait_for SECONDS COMMAND...
 }
 
 start_windowed() {
-  "$ombix" </dev/null >"$work/out" 2>"$work/err" &
+  "${ombix[@]}" </dev/null >"$work/out" 2>"$work/err" &
   pid=$!
   wait_for 20 xdotool search --name "Select mode" >/dev/null || fail "no selector window"
   local selector
@@ -68,7 +68,7 @@ wait "$pid"; status=$?; pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after the music ended"
 
 # Second run: --windowed goes straight to the show.
-"$ombix" --windowed </dev/null >"$work/out" 2>"$work/err" &
+"${ombix[@]}" --windowed </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
 wait_for_show
 xdotool search --name "Select mode" >/dev/null && fail "a selector with --windowed"
@@ -93,8 +93,13 @@ wait "$pid"; status=$?; pid=""
 [[ $status -eq 0 ]] || fail "exit status $status after the window was closed"
 [[ $(time_lines) -eq 0 ]] || fail "closing the window printed a time line"
 # Third run, with standard input and output closed: the X connection must not become descriptor 1
-# and take the console lines (it used to wait in poll for good, with no window).
-"$ombix" --windowed <&- >&- 2>"$work/err" &
+# and take the console lines (it used to wait in poll for good, with no window). Not for a Windows
+# program: under wine the closed descriptors are wine's to fill before the program starts.
+if [[ ${ombix[-1]} == *.exe ]]; then
+  echo "e2e: ok"
+  exit 0
+fi
+"${ombix[@]}" --windowed <&- >&- 2>"$work/err" &
 pid=$!
 wait_for 30 xdotool search --onlyvisible --name "^ombix$" >/dev/null || fail "no show window with standard output closed"
 window=$(xdotool search --onlyvisible --name "^ombix$" | head -n1)

@@ -1,15 +1,19 @@
 // ombix-icon: draws the program's icon with the show's own line renderer: the snowflake line
 // object glowing on the show's dark blue, at every size a desktop asks for, each drawn larger and
 // averaged down so that its lines stay smooth and visible.
-//   ombix-icon FOLDER   writes FOLDER/hicolor/NxN/apps/ombix.png for each size
+//   ombix-icon FOLDER   writes FOLDER/hicolor/NxN/apps/ombix.png for each size, and all of them in
+//                       FOLDER/ombix.ico for the Windows program
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "assets.h"
 #include "cli.h"
 #include "effects.h"
+#include "icofile.h"
 #include "lines.h"
 #include "media.h"
 #include "pngfile.h"
@@ -25,7 +29,8 @@ constexpr PackedColor lineColour = 0x00BFBFFF;
 
 const char* const usage =
     "usage: ombix-icon FOLDER\n"
-    "Draws the ombix icon at 16 to 256 pixels into FOLDER/hicolor/NxN/apps/ombix.png.\n";
+    "Draws the ombix icon at 16 to 256 pixels into FOLDER/hicolor/NxN/apps/ombix.png,\n"
+    "and all of them into FOLDER/ombix.ico.\n";
 
 // The icon at `size` pixels: drawn `scale` times larger in the middle of the frame, then averaged.
 std::vector<PackedColor> drawIcon(LineObject* object, int size) {
@@ -65,6 +70,23 @@ std::vector<PackedColor> drawIcon(LineObject* object, int size) {
     return icon;
 }
 
+// Like the pictures, the file takes its name only when complete.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
+    const std::string partial = partialPath(path);
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (file == nullptr) {
+        *why = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool wrote = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (wrote && closed && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+    *why = path + ": " + std::strerror(!wrote ? writeErrno : errno);
+    std::remove(partial.c_str());
+    return false;
+}
+
 int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-icon", usage)) return 0;
     if (argc != 2 || argv[1][0] == '-') {
@@ -85,6 +107,7 @@ int run(int argc, char** argv) {
     musicTime = 0.0f;
     LineObject* object = i2aLoad(mediaLineObject(snowflake), mediaLineObjectBudgets[snowflake]);
     bool written = true;
+    std::vector<IcoImage> icoImages;
     for (int size : iconSizes) {
         const std::string sizeName = std::to_string(size) + "x" + std::to_string(size);
         const std::string folder = root + "/hicolor/" + sizeName + "/apps";
@@ -97,7 +120,9 @@ int run(int argc, char** argv) {
             written = false;
             break;
         }
+        icoImages.push_back(IcoImage{size, icon});
     }
+    written = written && writeFile(root + "/ombix.ico", encodeIco(icoImages), &why);
     i2aRelease(object);
     if (!written) {
         std::fprintf(stderr, "ombix-icon: %s\n", why.c_str());

@@ -3,8 +3,7 @@
 // heard lies comes from the sound server where it tells (serverlatency.h), else from SDL's own
 // buffering; either way each note anchors a clock that runs on at real-time speed between notes
 // (heardclock.h), and the host's position reads read that clock.
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
+#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <mutex>
 
 #include "backends.h"
+#include "driverprobe.h"
 #include "heardclock.h"
 #include "serverlatency.h"
 
@@ -92,32 +92,6 @@ void noteServerLatency(uint64_t microseconds) {
     device.latencyBytes = static_cast<double>(microseconds) * 1e-6 * static_cast<double>(musicBytesPerSecond);
 }
 
-// ALSA reports a machine without a sound card in many lines on standard error while SDL probes
-// it. SDL loads the library itself; loading it here too gives the same instance, whose error
-// handler is then silenced for the probe and restored afterwards.
-using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
-
-void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-struct AlsaQuiet {
-    void* library;
-    AlsaSetErrorHandler setHandler;
-};
-
-AlsaQuiet quietAlsa() {
-    AlsaQuiet quiet{dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL), nullptr};
-    if (quiet.library == nullptr) return quiet;
-    quiet.setHandler = reinterpret_cast<AlsaSetErrorHandler>(dlsym(quiet.library, "snd_lib_error_set_handler"));
-    if (quiet.setHandler != nullptr) quiet.setHandler(ignoreAlsaError);
-    return quiet;
-}
-
-void restoreAlsa(const AlsaQuiet& quiet) {
-    if (quiet.setHandler != nullptr) quiet.setHandler(nullptr);
-    if (quiet.library != nullptr) dlclose(quiet.library);
-}
-
 bool openOnSdl(bool realTimeOnly, std::string* why) {
     // Keep SIGINT and SIGTERM ending the program (see the display's start).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -179,9 +153,9 @@ void deviceClose() {
 
 bool deviceOpen(bool realTimeOnly, std::string* why) {
     resetClock(0);
-    const AlsaQuiet quiet = quietAlsa();
+    quietDriverProbe();
     const bool opened = openOnSdl(realTimeOnly, why);
-    restoreAlsa(quiet);
+    endQuietDriverProbe();
     if (!opened) deviceClose();
     return opened;
 }

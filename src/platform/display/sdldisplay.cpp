@@ -4,10 +4,8 @@
 // surface is a streaming texture in the mode's format. Either is drawn as large as the output
 // allows with its aspect kept, centred in black, scaled as the request says (picturelayout.h).
 #include <SDL.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -16,6 +14,7 @@
 #include "display.h"
 #include "labelfont.h"
 #include "picturelayout.h"
+#include "sdlhost.h"
 
 namespace {
 
@@ -224,38 +223,6 @@ void listModes(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) {
     }
 }
 
-bool isSet(const char* value) { return value != nullptr && value[0] != '\0'; }
-
-// The video drivers for the display servers the environment names, in SDL's own order of
-// preference, and those names for a message ("DISPLAY=:0"). Only these are tried: SDL would
-// otherwise probe every driver it has, each printing its own complaint, and end on an invisible one
-// that shows the show to nobody. A user who names a driver in SDL_VIDEODRIVER gets that one.
-bool pickVideoDrivers(std::string* servers) {
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (isSet(asked)) {
-        *servers = std::string("SDL_VIDEODRIVER=") + asked;
-        return true;
-    }
-    std::string drivers;
-    for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
-        const char* value = SDL_getenv(variable);
-        if (!isSet(value)) continue;
-        if (!servers->empty()) *servers += " or ";
-        *servers += std::string(variable) + "=" + value;
-        // A Wayland display that is not a path lives in XDG_RUNTIME_DIR; without it the Wayland
-        // library can only complain.
-        if (SDL_strcmp(driver, "wayland") == 0 && value[0] != '/' && !isSet(SDL_getenv("XDG_RUNTIME_DIR"))) {
-            *servers += " without XDG_RUNTIME_DIR";
-            continue;
-        }
-        if (!drivers.empty()) drivers += ",";
-        drivers += driver;
-    }
-    if (drivers.empty()) return false;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    return true;
-}
-
 const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) {
     *info = DisplayInfo{};
     if (!sdl.started) {
@@ -264,10 +231,7 @@ const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) 
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // The class names the windows on the desktop (and finds the desktop file's icon); SDL reads
-        // it when the video starts.
-        setenv("SDL_VIDEO_X11_WMCLASS", windowClass, 0);
-        setenv("SDL_VIDEO_WAYLAND_WMCLASS", windowClass, 0);
+        nameWindowClass(windowClass);
         std::string servers;
         if (!pickVideoDrivers(&servers)) {
             sdl.error = servers.empty() ? "no display found: neither DISPLAY nor WAYLAND_DISPLAY is set"
@@ -277,7 +241,8 @@ const char* start(const ScreenMode* wanted, int wantedCount, DisplayInfo* info) 
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             const std::string reason = SDL_GetError();
             // SDL says "x11 not available" when no X server answers: plain words name the server.
-            if (!isSet(SDL_getenv("SDL_VIDEODRIVER")) && reason.find(" not available") != std::string::npos) {
+            const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+            if ((asked == nullptr || asked[0] == '\0') && reason.find(" not available") != std::string::npos) {
                 sdl.error = "no display server answers at " + servers;
             } else {
                 sdl.error = servers + " (SDL says: " + (reason.empty() ? "no video device" : reason) + ")";
@@ -613,21 +578,6 @@ bool pollEvent(DisplayEvent* event) {
     return true;
 }
 
-uint64_t now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
-}
-
-// An absolute sleep on the same clock: waking late never shifts the moments that follow.
-void sleepUntil(uint64_t microseconds) {
-    timespec t{};
-    t.tv_sec = static_cast<time_t>(microseconds / 1000000u);
-    t.tv_nsec = static_cast<long>(microseconds % 1000000u) * 1000;
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
-    }
-}
-
 // Vsync only where the display names its refresh rate, and only once presents were seen to wait
 // for it: a virtual server or a software renderer may take the request and never wait.
 int32_t setVsync(bool on) {
@@ -641,9 +591,9 @@ int32_t setVsync(bool on) {
     }
     constexpr int probes = 8;
     paint();
-    const uint64_t first = now();
+    const uint64_t first = monotonicMicroseconds();
     for (int i = 1; i < probes; ++i) paint();
-    const uint64_t waited = now() - first;
+    const uint64_t waited = monotonicMicroseconds() - first;
     // Seven refresh periods would take 7,000,000 / rate microseconds; seventy per cent of that is
     // more than any present that does not wait.
     if (waited * static_cast<uint64_t>(mode.refresh_rate) * 10 < (probes - 1) * 1000000u * 7u) {
@@ -680,8 +630,8 @@ const Display sdlTable = {
     .presentFrame = presentFrame,
     .setVsync = setVsync,
     .pollEvent = pollEvent,
-    .now = now,
-    .sleepUntil = sleepUntil,
+    .now = monotonicMicroseconds,
+    .sleepUntil = sleepUntilMicroseconds,
     .messageBox = messageBox,
     .close = close,
 };
