@@ -5,8 +5,10 @@
 // other than 320), and slot 0 copies slot 1 (black when no frame was kept). Every byte of the
 // slots and of flxFrame is read.
 //
-// What an input costs is mostly its slots: each frame is converted into 300 KB of slot memory,
-// and that memory's page faults come with it. Most inputs end within a frame or two, where a bad
+// What an input costs is mostly its slots: each frame is converted into 300 KB of slot memory.
+// The sanitizer maps every block that large anew, and the zeroed pages cost far more than the
+// decoding; the decoder keeps the block of a released clip for the next load, so an input of a few
+// frames reuses the pages of the one before. Most inputs end within a frame or two, where a bad
 // frame or chunk stops the clip; the few that decode many frames are the ones worth their time.
 #include "assets.h"
 #include "fuzzcheck.h"

@@ -39,6 +39,7 @@ struct FlxClip {
     int32_t slotCount;    // frames + 1
     int32_t currentSlot;  // 0 after loading; the scenes advance and wrap it
     PackedColor* slots;
+    int32_t slotCapacity;  // slots the memory holds (slotCount and up): the loaders' bookkeeping
 };
 
 // Decoder state shared by all loads, valid during one load. flxFrame holds the current frame as
@@ -70,7 +71,8 @@ FlxClip* flxLoad(const uint8_t* source);
 // input, a byte-run packet of count 0, or slot memory that cannot be had ends the clip with the
 // frames decoded before it (slotCount shrinks to match). Each of these is told on standard error.
 FlxClip* flxLoadSized(const uint8_t* source, size_t size);
-// Frees a clip; the show keeps its clips to the end, tools and tests release theirs.
+// Frees a clip; the show keeps its clips to the end, tools and tests release theirs. The slot
+// memory of a loaded clip may be kept for the next load on the releasing thread instead of freed.
 void flxRelease(FlxClip* clip);
 
 // Decodes chunkCount chunks into flxFrame and the palette; verbose prints each chunk's header.

@@ -451,6 +451,34 @@ struct Slots {
 
 constexpr size_t firstSlots = 2;
 
+// A block of slot memory and the slots it holds.
+struct SlotBlock {
+    PackedColor* slots;
+    size_t capacity;
+};
+
+// One block kept from a release for the next load on this thread. A tool that loads, inspects and
+// releases clip after clip (the media inspector, the fuzz target) would otherwise take fresh pages
+// for every clip from an allocator that maps large blocks anew each time (the address
+// sanitizer's, Windows' heap), and the system zeroing them costs more than decoding the frames.
+// It goes with its thread.
+struct KeptBlock {
+    SlotBlock block{};
+    ~KeptBlock() { std::free(block.slots); }
+};
+thread_local KeptBlock kept;
+
+// Memory for at least `capacity` slots, its contents undefined: the kept block when it is large
+// enough, else a new one. Null slots when the memory cannot be had.
+SlotBlock takeSlots(size_t capacity) {
+    if (kept.block.slots != nullptr && kept.block.capacity >= capacity) {
+        const SlotBlock block = kept.block;
+        kept.block = SlotBlock{};
+        return block;
+    }
+    return SlotBlock{static_cast<PackedColor*>(std::malloc(capacity * slotBytes)), capacity};
+}
+
 // Room for slot k; false when the memory cannot be had.
 bool reserveSlot(Slots& s, size_t k) {
     if (k < s.capacity) {
@@ -465,6 +493,7 @@ bool reserveSlot(Slots& s, size_t k) {
         return false;
     }
     s.clip->slots = static_cast<PackedColor*>(grown);
+    s.clip->slotCapacity = static_cast<int32_t>(capacity);
     s.capacity = capacity;
     return true;
 }
@@ -524,21 +553,21 @@ FlxClip* loadClip(const uint8_t* source, size_t size, Form form) {
     std::memset(flxPalette, 0, sizeof flxPalette);
 
     // Every slot below the final slotCount gets written, so none is cleared here.
-    const size_t firstCapacity = form == Form::show ? slots : std::min(slots, firstSlots);
+    const SlotBlock first = takeSlots(form == Form::show ? slots : std::min(slots, firstSlots));
     FlxClip* clip = static_cast<FlxClip*>(std::malloc(sizeof(FlxClip)));
-    PackedColor* slotMemory = static_cast<PackedColor*>(std::malloc(firstCapacity * slotBytes));
-    if (clip == nullptr || slotMemory == nullptr) {
+    if (clip == nullptr || first.slots == nullptr) {
         if (form == Form::show) {
             std::exit(exitNoSlotMemory);
         }
         std::fprintf(stderr, "flx: no memory for the slots of the clip\n");
-        std::free(slotMemory);
+        std::free(first.slots);
         std::free(clip);
         std::free(chunkBuffer);
         return nullptr;
     }
-    *clip = FlxClip{width, height, static_cast<int32_t>(slots), 0, slotMemory};
-    Slots slotSpace{clip, firstCapacity, slots};
+    *clip = FlxClip{width, height, static_cast<int32_t>(slots), 0, first.slots,
+                    static_cast<int32_t>(first.capacity)};
+    Slots slotSpace{clip, first.capacity, slots};
 
     int decoded = 0;
     for (int k = 1; k <= frames; ++k) {
@@ -608,8 +637,16 @@ FlxClip* flxLoad(const uint8_t* source) {
 }
 
 void flxRelease(FlxClip* clip) {
-    if (clip != nullptr) {
-        std::free(clip->slots);
-        std::free(clip);
+    if (clip == nullptr) {
+        return;
     }
+    // The larger block is the one kept.
+    const size_t capacity = static_cast<size_t>(std::max(clip->slotCapacity, 0));
+    if (capacity > kept.block.capacity) {
+        std::free(kept.block.slots);
+        kept.block = SlotBlock{clip->slots, capacity};
+    } else {
+        std::free(clip->slots);
+    }
+    std::free(clip);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 #include "assets.h"
 #include "flcfixtures.h"
@@ -289,6 +290,46 @@ TEST(FlxLoad, TheUnsizedFormTakesTheLengthFromTheHeader) {
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->slotCount, 2);
     flxRelease(clip);
+}
+
+// The slots of a clip, as many as it has.
+std::vector<PackedColor> slotsOf(const FlxClip* clip) {
+    return {clip->slots, clip->slots + static_cast<size_t>(clip->slotCount) * flxSlotPixels};
+}
+
+TEST(FlxLoad, MemoryKeptFromAReleasedClipDecodesAsFreshMemory) {
+    // Released first: five bright frames, leaving every slot of its memory non-black.
+    std::vector<Bytes> brightFrames(5, paletteAndFill(320, 240, 9, 0xFF));
+    const Bytes bright = image(5, 320, 240, brightFrames);
+    const Bytes changePair = frame({chunk(7, bytes({1, 0, 0xFF, 0xFF, 1, 4, 1, 5, 5}))});
+    const struct {
+        const char* name;
+        Bytes image;
+    } cases[] = {
+        {"no frame: slot 0 black", image(0, 320, 240, {})},
+        {"short lines: black below", image(1, 320, 100, {paletteAndFill(320, 100, 1, 0x11)})},
+        {"other width: black slots", image(2, 200, 10, {paletteAndFill(200, 10, 1, 0x11), frame({})})},
+        {"cut short: fewer slots", image(3, 320, 240, {paletteAndFill(320, 240, 5, 0x40), changePair})},
+        {"more slots than kept", image(8, 320, 240, std::vector<Bytes>(8, changePair))},
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        // A thread of its own has kept nothing: its clip is decoded into new memory.
+        std::vector<PackedColor> fresh;
+        std::thread([&] {
+            FlxClip* clip = flxLoadSized(c.image.data(), c.image.size());
+            ASSERT_NE(clip, nullptr);
+            fresh = slotsOf(clip);
+            flxRelease(clip);
+        }).join();
+        flxRelease(flxLoadSized(bright.data(), bright.size()));
+        LoadedClip reused(c.image);
+        ASSERT_NE(reused.clip, nullptr) << c.name;
+        EXPECT_EQ(slotsOf(reused.clip), fresh) << c.name;
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 }
 
 TEST(FlxLoadDeathTest, TheShowsLoadEndsOnAByteRunPacketOfCountZeroWithStatus1) {

@@ -269,7 +269,8 @@ TEST(CaptureProgram, ExistingOutputsNeedForce) {
 }
 
 // Outputs are renamed over their paths when complete, so --force takes regular files only: a FIFO,
-// a folder or a link at the path is refused before the show starts, and left as it was.
+// a folder or a link at the path, or a file where the frames' folder should be, is refused before
+// the show starts, and left as it was.
 TEST(CaptureProgram, ForceReplacesRegularFilesOnly) {
     const std::string dir = scratchDir("forcekinds");
     const std::string fifo = dir + "/fifo.mp4";
@@ -289,6 +290,7 @@ TEST(CaptureProgram, ForceReplacesRegularFilesOnly) {
         {{"--to", "1", "--out", folder}, folder + " is a folder; --force replaces regular files only"},
         {{"--to", "1", "--contact-sheet", link}, link + " is a symbolic link; --force replaces regular files only"},
         {{"--still", "0.5", "--png-dir", dir + "/frames"}, "still_0.500.png is a folder"},
+        {{"--to", "1", "--png-dir", dir + "/target.png"}, dir + "/target.png is not a folder"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

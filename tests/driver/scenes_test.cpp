@@ -29,7 +29,7 @@ struct TestClip {
         for (int k = 0; k < slots; ++k) {
             std::fill_n(pixels.begin() + static_cast<ptrdiff_t>(k) * flxSlotPixels, flxSlotPixels, colour(k));
         }
-        clip = FlxClip{flxSlotWidth, flxSlotHeight, slots, 0, pixels.data()};
+        clip = FlxClip{flxSlotWidth, flxSlotHeight, slots, 0, pixels.data(), slots};
     }
 };
 

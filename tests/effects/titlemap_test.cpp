@@ -16,7 +16,7 @@ uint8_t cell(int x, int y, int layer) { return titleMap[x + layer * titleLayerBy
 // green carry noise, and slot 0 holds a picture that must not be read.
 struct BlockClip {
     std::vector<PackedColor> pixels = std::vector<PackedColor>(2 * flxSlotPixels, 0x00FFFFFF);
-    FlxClip clip{flxSlotWidth, flxSlotHeight, 2, 0, pixels.data()};
+    FlxClip clip{flxSlotWidth, flxSlotHeight, 2, 0, pixels.data(), 2};
 
     explicit BlockClip(const std::function<uint8_t(int bx, int by)>& blue) {
         for (int y = 0; y < flxSlotHeight; ++y) {
@@ -92,7 +92,7 @@ TEST(TitleMap, SmoothingWrapsTheSumAndNormalisationStretches) {
 
 TEST(TitleMap, BuildWithoutAFirstFrameLeavesTheMapAlone) {
     std::memset(titleMap, 77, sizeof titleMap);
-    FlxClip empty{flxSlotWidth, flxSlotHeight, 1, 0, nullptr};
+    FlxClip empty{flxSlotWidth, flxSlotHeight, 1, 0, nullptr, 0};
     buildTitleMap(&empty);
     buildTitleMap(nullptr);
     EXPECT_EQ(titleMap[0], 77);

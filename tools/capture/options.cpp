@@ -293,6 +293,12 @@ bool checkNothingOverwritten(const CaptureOptions& options, uint64_t lastFrame, 
     };
     if (refuse(options.out) || refuse(options.contactSheet)) return false;
     if (options.pngDir.empty()) return true;
+    // The frames go into the folder, never over what else has its name, forced or not.
+    struct stat folder {};
+    if (stat(options.pngDir.c_str(), &folder) == 0 && !S_ISDIR(folder.st_mode)) {
+        *error = options.pngDir + " is not a folder";
+        return false;
+    }
     for (double t : options.stills) {
         if (refuse(options.pngDir + "/" + pngStillName(t))) return false;
     }
