@@ -468,6 +468,19 @@ struct KeptBlock {
 };
 thread_local KeptBlock kept;
 
+// The frame buffer goes with its thread too, or every decoding thread that ends would leave its
+// buffer behind.
+struct FrameOwner {
+    bool owns = false;
+    ~FrameOwner() {
+        if (owns) {
+            std::free(flxFrame);
+            flxFrame = nullptr;
+        }
+    }
+};
+thread_local FrameOwner frameOwner;
+
 // Memory for at least `capacity` slots, its contents undefined: the kept block when it is large
 // enough, else a new one. Null slots when the memory cannot be had.
 SlotBlock takeSlots(size_t capacity) {
@@ -541,6 +554,7 @@ FlxClip* loadClip(const uint8_t* source, size_t size, Form form) {
     const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::free(flxFrame);
     flxFrame = static_cast<uint8_t*>(std::malloc(std::max<size_t>(frameBytes, 1)));
+    frameOwner.owns = true;
     size_t chunkBufferSize = frameBytes;
     uint8_t* chunkBuffer = static_cast<uint8_t*>(std::malloc(std::max<size_t>(frameBytes, 1)));
     if (flxFrame == nullptr || chunkBuffer == nullptr) {
