@@ -71,7 +71,7 @@ void runScript(const Script& s) {
 
 TEST(HeardClock, FollowsWhatIsHeardThroughEachCallbackScript) {
     // A lasting shift is followed within this long at every callback size: the agreement's span
-    // plus up to one callback (46 ms at 2,048 frames) for the callbacks to land in it.
+    // rounded up to whole callbacks (46 ms at 1,024 and 2,048 frames).
     constexpr double followedWithin = 50.0;
     const Script scripts[] = {
         {"steady at 512", 512, -1, 0, 0, 0, -1, 0, 0, 0.01},
