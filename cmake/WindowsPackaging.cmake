@@ -10,6 +10,9 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ombix)
 set(CPACK_PACKAGE_VENDOR "The ombix developers")
 math(EXPR windowsBits "${CMAKE_SIZEOF_VOID_P} * 8")
-set(CPACK_PACKAGE_FILE_NAME ombix-${PROJECT_VERSION}-win${windowsBits})
+# Named apart for the tests: include(CPack) leaves CPACK_PACKAGE_FILE_NAME set to the source
+# package's name.
+set(OMBIX_WINDOWS_ZIP ombix-${PROJECT_VERSION}-win${windowsBits})
+set(CPACK_PACKAGE_FILE_NAME ${OMBIX_WINDOWS_ZIP})
 set(CPACK_STRIP_FILES ON)
 include(CPack)
