@@ -27,7 +27,10 @@ command -v "$cc" >/dev/null || { echo "build-windows-dep: $cc is missing (script
 version=$(dpkg-query -W -f='${source:Version}' "$binary" 2>/dev/null || true)
 [[ -n $version ]] || version=$(apt-cache showsrc "$source" 2>/dev/null | sed -n 's/^Version: //p' | head -n 1)
 [[ -n $version ]] || { echo "build-windows-dep: no version of $source known to apt" >&2; exit 1; }
-key=$( { echo "$version"; "$cc" --version | head -n 1; cat "$0" "$toolchain"; } | sha256sum | cut -c1-16)
+# The toolchain files share one part (included): every file the toolchain reads is in the key.
+included=$(sed -n 's|^include(${CMAKE_CURRENT_LIST_DIR}/\(.*\))$|\1|p' "$toolchain")
+key=$( { echo "$version"; "$cc" --version | head -n 1; cat "$0" "$toolchain"
+         for file in $included; do cat "$(dirname "$toolchain")/$file"; done; } | sha256sum | cut -c1-16)
 cache=${OMBIX_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ombix/deps}
 prefix=$cache/$target/$name-${version//[^A-Za-z0-9.+-]/_}-$key
 if [[ -f $prefix/.complete ]]; then
@@ -82,10 +85,13 @@ PC
         ;;
     mpg123)
         # As Debian builds it (its debian/rules: the default decoders and optimisation flags, which
-        # the configure script adds), only static; the picture reads the decoded samples.
+        # the configure script adds), only static; the picture reads the decoded samples. For 32-bit
+        # x86 Debian's rules pick the x86 decoders with dither (chosen at run time, like x86-64's).
+        cpu=()
+        case $target in i686-*) cpu=(--with-cpu=x86_dither) ;; esac
         mkdir -p "$work/build"
         (cd "$work/build" && "$work/source/configure" --host="$target" --prefix="$staging" --enable-static --disable-shared \
-                --disable-modules --with-default-audio=dummy --with-audio=dummy \
+                --disable-modules --with-default-audio=dummy --with-audio=dummy "${cpu[@]}" \
                 "CC=$cc" "CFLAGS=-g -O2" >"$log" 2>&1) || fail
         make -C "$work/build" -j "$jobs" >>"$log" 2>&1 || fail
         make -C "$work/build" install >>"$log" 2>&1 || fail

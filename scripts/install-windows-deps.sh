@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the Windows build (the `windows` preset) needs beyond scripts/install-deps.sh:
-# Debian's mingw-w64 compilers of the posix thread model, wine to run the tests, and what unpacking
-# and building Debian's sources of SDL2 and libmpg123 takes. Adds a deb-src line for Debian's archive
-# when apt has none, as scripts/install-web-deps.sh does. Idempotent, and quiet when everything is
-# already there.
+# Installs what the Windows builds (the `windows` and `windows-x86` presets) need beyond
+# scripts/install-deps.sh: Debian's mingw-w64 compilers of the posix thread model for x86-64 and
+# 32-bit x86, wine to run the tests, and what unpacking and building Debian's sources of SDL2 and
+# libmpg123 takes. Adds a deb-src line for Debian's archive when apt has none, as
+# scripts/install-web-deps.sh does. Idempotent, and quiet when everything is already there.
 set -euo pipefail
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+          g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
           wine wine64 patch bzip2 xz-utils zip unzip)
 
 sudo=()

@@ -1,18 +1,8 @@
-# Cross build for 64-bit Windows with Debian's mingw-w64 (the posix thread model: the win32 one has
-# no std::mutex or std::thread). The programs link statically, so that nothing but the .exe needs
-# to be carried; the tests run under wine (cmake/wine-run.sh) when it is installed.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR AMD64)
+# Cross build for 64-bit Windows with Debian's mingw-w64; the tests run under wine
+# (cmake/wine-run.sh) when it is installed.
 set(OMBIX_MINGW_TARGET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${OMBIX_MINGW_TARGET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${OMBIX_MINGW_TARGET}-g++-posix)
-set(CMAKE_RC_COMPILER ${OMBIX_MINGW_TARGET}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${OMBIX_MINGW_TARGET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 find_program(OMBIX_WINE wine)
 if(OMBIX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh)

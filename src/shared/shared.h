@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
-// The pixel routines have SSE2 paths (and AVX2 ones where the CPU has it) on x86-64; every other
-// target, and a build configured with OMBIX_PORTABLE, takes their plain C++ paths, which give the
-// same bytes.
-#if defined(__x86_64__) && !defined(OMBIX_PORTABLE)
+// The pixel routines have SSE2 paths (and AVX2 ones where the CPU has it) on x86-64, and on 32-bit
+// x86 built for SSE2 (the Windows build); every other target, and a build configured with
+// OMBIX_PORTABLE, takes their plain C++ paths, which give the same bytes.
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && !defined(OMBIX_PORTABLE)
 #define OMBIX_X86_SIMD 1
 #else
 #define OMBIX_X86_SIMD 0

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "playerlink.h"
 #include "syncprobe.h"
 #include "timing.h"
 
@@ -77,6 +78,74 @@ TEST(Summary, MeanSpreadAndTheSignedWorst) {
     EXPECT_DOUBLE_EQ(s.worst, -7.0);
     EXPECT_EQ(summaryLine(s), "offset: mean 1.0 ms, spread 4.7 ms, worst -7.0 ms");
     EXPECT_EQ(summarize({}).count, 0);
+}
+
+TEST(PlayerClock, PutsThePlayersTimesOnOurs) {
+    struct Case {
+        const char* name;
+        ClockPair before;
+        ClockPair after;
+        int64_t theirs;
+        int64_t ours;
+    };
+    const Case cases[] = {
+        {"the same rate, another base", {1000, 500, 0}, {9000, 500, 0}, 4000, 4500},
+        {"before the first pair", {1000, 500, 0}, {9000, 500, 0}, 0, 500},
+        // 100 ns more over 8,000 ns: a player's clock that runs slow is followed between the pairs.
+        {"another rate", {1000, 500, 0}, {9000, 600, 0}, 5000, 5550},
+        {"both pairs at once", {1000, 500, 0}, {1000, 700, 0}, 2000, 2500},
+    };
+    for (const Case& c : cases) EXPECT_EQ(onOurClock(c.before, c.after, c.theirs), c.ours) << c.name;
+}
+
+// A player program that talks the protocol, played by a shell: its clock stands at 1 ms.
+std::vector<std::string> shellPlayer(const std::string& onPlay) {
+    return {"/bin/sh", "-c",
+            "while read -r word track; do case $word in clock) echo 'clock 1000000';; play) " + onPlay +
+                ";; esac; done",
+            "player"};
+}
+
+TEST(PlayerLink, TakesTheClicksAndFlashesAPlayerReports) {
+    std::vector<uint32_t> clicks;
+    std::vector<Flash> flashes;
+    std::string clocks;
+    std::string why;
+    // CR LF line ends, as wine's C runtime writes them.
+    const std::string played =
+        "printf 'click 0 4000\\r\\nclick 1 8000\\r\\nflash 1 8100 3000000 2000000\\r\\nplayed\\r\\n'";
+    ASSERT_TRUE(playElsewhere(shellPlayer(played), {"--fps", "60"}, {1, 2, 3}, &clicks, &flashes, &clocks, &why))
+        << why;
+    EXPECT_EQ(clicks, (std::vector<uint32_t>{4000, 8000}));
+    ASSERT_EQ(flashes.size(), 2u);
+    EXPECT_FALSE(flashes[0].shown);
+    EXPECT_TRUE(flashes[1].shown);
+    EXPECT_EQ(flashes[1].position, 8100u);
+    // On our clock now, the 1 ms by which the present came after the frame's time kept.
+    EXPECT_EQ(flashes[1].shownAt - flashes[1].dueAt, 1000000);
+    EXPECT_NE(clocks.find("the player's clock"), std::string::npos);
+}
+
+TEST(PlayerLink, SaysWhyAPlayerFailed) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"it says it failed", shellPlayer("echo 'failed no sound card'"), "the player: no sound card"},
+        {"it says something else", shellPlayer("echo 'flash 7 1 2 3'"), "the player said 'flash 7 1 2 3'"},
+        {"it ends while playing", shellPlayer("exit 0"), "the player ended before it had played"},
+        {"it does not start", {"/nonexistent/player"}, "the player does not tell its clock"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> clicks;
+        std::vector<Flash> flashes;
+        std::string clocks;
+        std::string why;
+        EXPECT_FALSE(playElsewhere(c.command, {}, {1, 2, 3}, &clicks, &flashes, &clocks, &why)) << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
+    }
 }
 
 }  // namespace

@@ -65,20 +65,6 @@ std::vector<uint8_t> encodeMp3(const std::vector<int16_t>& stereo) {
     return mp3;
 }
 
-std::vector<size_t> findOnsets(const int16_t* samples, size_t count, size_t stride, int threshold, size_t quiet) {
-    std::vector<size_t> onsets;
-    size_t quietRun = quiet;  // the start of the sound counts as quiet
-    for (size_t i = 0; i < count; ++i) {
-        if (std::abs(static_cast<int>(samples[i * stride])) >= threshold) {
-            if (quietRun >= quiet) onsets.push_back(i);
-            quietRun = 0;
-        } else {
-            quietRun += 1;
-        }
-    }
-    return onsets;
-}
-
 std::vector<int> matchOnsets(const std::vector<int64_t>& clicks, const std::vector<int64_t>& heard, int64_t early,
                              int64_t late) {
     constexpr size_t tries = 4;

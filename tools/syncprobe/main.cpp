@@ -1,54 +1,38 @@
 // ombix-syncprobe: plays clicks through the sound card and shows a white frame for each, drawn by
 // the same clock and pacing as the show; records what the sound server really plays and notes when
 // each frame is really shown, and prints how far the picture is from the sound.
-#include <getopt.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "audio.h"
 #include "cli.h"
 #include "monitor.h"
-#include "shared.h"
+#include "player.h"
+#include "playerlink.h"
 #include "syncprobe.h"
-#include "truecolor.h"
+#include "timing.h"
 
 namespace {
 
 constexpr double firstClickSeconds = 2.0;  // after the start-up has settled
-constexpr int onsetThreshold = 8000;           // a third of the burst's height
-constexpr double quietSeconds = 0.1;           // between clicks, far less than their spacing
 // A click is heard no earlier than this before where the one before it puts it (jitter), and no
 // later than this after it (a stall of the sound); what lies outside is another sound.
 constexpr double matchEarlySeconds = 0.03;
 constexpr double matchLateSeconds = 0.4;
-constexpr double tailSeconds = 0.5;            // played after the last click, so that it is surely heard
-
-struct Options {
-    int callbackFrames = 1024;
-    int clicks = 36;
-    double spacing = 0.6;
-    int32_t frameRate = tcFrameRateDisplay;
-    bool askServer = true;
-    bool lead = true;
-    int minEvents = 30;
-    double maxMean = -1.0;
-    double maxWorst = -1.0;
-    double maxClockWorst = -1.0;
-};
 
 const char* usage =
-    "usage: ombix-syncprobe [options]\n"
+    "usage: ombix-syncprobe [options] [-- PLAYER...]\n"
     "Plays clicks through the sound card and shows a white frame for each at the same music\n"
     "position, as the show would; records the sound server's monitor, with the server's timing, and\n"
     "notes when each frame was shown (after the present returns, on the monotonic clock). Prints the\n"
     "offset of picture from sound per click (positive: the picture comes late) and\n"
     "  offset: mean X ms, spread Y ms, worst Z ms\n"
     "Needs a PulseAudio (or PipeWire) server with a monitor of its default sink, and a display.\n"
+    "After --, the command of a player half to play and show instead (ombix-syncplayer, the Windows\n"
+    "build's under wine say), given the options before -- too; its frames' times are put on this\n"
+    "program's clock by round trips before and after the play.\n"
     "\n"
     "  --callback-frames N  the sound card's callback size in sample frames (default 1024)\n"
     "  --clicks N           how many clicks (default 36, about 30 seconds)\n"
@@ -67,154 +51,21 @@ const char* usage =
     "  -h, --help           this text\n"
     "  --version            the version\n";
 
-bool parseNumber(const char* text, double low, double high, double* out) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= low && v <= high)) return false;
-    *out = v;
-    return true;
-}
-
-bool parseOptions(int argc, char** argv, Options* o, std::string* error) {
-    enum { callbackFrames = 1000, clicks, spacing, fps, uncapped, rule, noLead, minEvents, maxMean, maxWorst, maxClockWorst };
-    const option longOptions[] = {
-        {"callback-frames", required_argument, nullptr, callbackFrames},
-        {"clicks", required_argument, nullptr, clicks},
-        {"spacing", required_argument, nullptr, spacing},
-        {"fps", required_argument, nullptr, fps},
-        {"uncapped", no_argument, nullptr, uncapped},
-        {"rule", no_argument, nullptr, rule},
-        {"no-lead", no_argument, nullptr, noLead},
-        {"min-events", required_argument, nullptr, minEvents},
-        {"max-mean", required_argument, nullptr, maxMean},
-        {"max-worst", required_argument, nullptr, maxWorst},
-        {"max-clock-worst", required_argument, nullptr, maxClockWorst},
-        {nullptr, 0, nullptr, 0},
-    };
-    opterr = 0;
-    optind = 1;
-    for (;;) {
-        const int c = getopt_long(argc, argv, "", longOptions, nullptr);
-        if (c == -1) break;
-        double v = 0.0;
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (c) {
-            case callbackFrames:
-                if (!parseNumber(optarg, 64, 16384, &v)) return *error = "--callback-frames takes 64 to 16384", false;
-                o->callbackFrames = static_cast<int>(v);
-                break;
-            case clicks:
-                if (!parseNumber(optarg, 1, 1000, &v)) return *error = "--clicks takes 1 to 1000", false;
-                o->clicks = static_cast<int>(v);
-                break;
-            case spacing:
-                if (!parseNumber(optarg, 0.5, 10, &v)) return *error = "--spacing takes 0.5 to 10 seconds", false;
-                o->spacing = v;
-                break;
-            case fps:
-                if (!parseNumber(optarg, 1, 1000, &v)) return *error = "--fps takes 1 to 1000", false;
-                o->frameRate = static_cast<int32_t>(v);
-                break;
-            case uncapped: o->frameRate = tcFrameRateUncapped; break;
-            case rule: o->askServer = false; break;
-            case noLead: o->lead = false; break;
-            case minEvents:
-                if (!parseNumber(optarg, 0, 1000, &v)) return *error = "--min-events takes 0 to 1000", false;
-                o->minEvents = static_cast<int>(v);
-                break;
-            case maxMean:
-            case maxWorst:
-            case maxClockWorst:
-                if (!parseNumber(optarg, 0, 10000, &v)) {
-                    return *error = "--max-mean, --max-worst and --max-clock-worst take milliseconds", false;
-                }
-                (c == maxMean ? o->maxMean : c == maxWorst ? o->maxWorst : o->maxClockWorst) = v;
-                break;
-            default: return *error = "unknown option '" + std::string(argv[optind - 1]) + "'", false;
-        }
-    }
-    if (optind < argc) return *error = "unexpected argument '" + std::string(argv[optind]) + "'", false;
-    return true;
-}
-
-int64_t steadyNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-struct Flash {
-    bool shown = false;
-    uint32_t position = 0;  // the music position the frame was drawn for, bytes
-    int64_t shownAt = 0;    // monotonic nanoseconds after its present returned
-    int64_t dueAt = 0;      // when the pacing said it would be seen
-};
-
 int fail(const std::string& why) {
     std::fprintf(stderr, "ombix-syncprobe: %s\n", why.c_str());
     return 1;
 }
 
-// Plays the track and shows the flashes; the clicks are at `clicks` (byte positions).
-bool play(const Options& o, const std::vector<uint8_t>& mp3, std::vector<uint32_t>* clicks, std::vector<Flash>* flashes,
-          std::string* why) {
-    sdlAudioSetCallbackFrames(o.callbackFrames);
-    sdlAudioAskServer(o.askServer);
-    audioSetBackend(sdlAudio());
-    if (const char* bad = audioCheckLibraries()) return *why = bad, false;
-    if (!audioOpen()) return *why = "no sound card", false;
-    audioStart();
-    if (audioOpenStream(mp3.data(), static_cast<uint32_t>(mp3.size())) != audioErrorNone) {
-        audioClose();
-        return *why = "the click track does not play", false;
-    }
-    // The clicks where the decoder puts them: the encoder's delay moves them a little.
-    std::vector<int16_t> decoded(audioLength() / sizeof(int16_t));
-    audioReadPcm(0, decoded.data(), audioLength());
-    const size_t quiet = static_cast<size_t>(quietSeconds * musicSampleRate);
-    for (size_t at : findOnsets(decoded.data(), decoded.size() / 2, 2, onsetThreshold, quiet)) {
-        clicks->push_back(static_cast<uint32_t>(at * musicBytesPerSampleFrame));
-    }
-    if (clicks->size() != static_cast<size_t>(o.clicks)) {
-        audioClose();
-        return *why = "the decoded track has " + std::to_string(clicks->size()) + " clicks, not " +
-                      std::to_string(o.clicks),
-               false;
-    }
-    flashes->assign(clicks->size(), Flash{});
-
-    tcSetDisplay(sdlDisplay());
-    tcSetTitle("ombix sync probe");
-    tcChooseMode(1);
-    tcSetFrameRate(o.frameRate);
-    tcOpen(frameWidth, frameHeight);
-    tcInitSurfaces();
-    const uint32_t end = clicks->back() + static_cast<uint32_t>(tailSeconds * musicBytesPerSecond);
-    size_t next = 0;
-    audioPlayFrom(0);
-    for (;;) {
-        const uint64_t toShow = tcTimeToShow();
-        const int64_t dueAt = steadyNanoseconds() + static_cast<int64_t>(toShow) * 1000;
-        const uint32_t position = audioPositionHeardIn(o.lead ? toShow : 0);
-        if (position >= end || position >= audioLength() || tcWindowClosed() != 0) break;
-        // A frame that passes more than one click flashes for the last; the ones before it are lost.
-        size_t flash = clicks->size();
-        while (next < clicks->size() && position >= (*clicks)[next]) flash = next++;
-        const PackedColor colour = flash < clicks->size() ? 0x00FFFFFF : 0;
-        for (int i = 0; i < framePixels; ++i) framebuffer[i] = colour;
-        tcPresent();
-        if (flash < clicks->size()) (*flashes)[flash] = {true, position, steadyNanoseconds(), dueAt};
-    }
-    tcClose();
-    audioClose();
-    return true;
-}
-
 int run(int argc, char** argv) {
     if (answeredHelpOrVersion(argc, argv, "ombix-syncprobe", usage)) return 0;
     Options o;
+    int rest = 0;
     std::string error;
-    if (!parseOptions(argc, argv, &o, &error)) {
-        std::fprintf(stderr, "ombix-syncprobe: %s\n\n%s", error.c_str(), usage);
+    const bool parsed = parseOptions(argc, argv, &o, &rest, &error);
+    const bool player = parsed && rest > 1 && std::strcmp(argv[rest - 1], "--") == 0;
+    if (parsed && rest < argc && !player) error = "unexpected argument '" + std::string(argv[rest]) + "'";
+    if (!error.empty() || (player && rest == argc)) {
+        std::fprintf(stderr, "ombix-syncprobe: %s\n\n%s", error.empty() ? "no player after --" : error.c_str(), usage);
         return 2;
     }
     std::vector<uint8_t> mp3;
@@ -226,9 +77,14 @@ int run(int argc, char** argv) {
     if (!monitorStart(&error)) return fail(error);
     std::vector<uint32_t> clicks;
     std::vector<Flash> flashes;
-    const bool played = play(o, mp3, &clicks, &flashes, &error);
+    std::string clocks;
+    const bool played = player ? playElsewhere(std::vector<std::string>(argv + rest, argv + argc),
+                                               std::vector<std::string>(argv + 1, argv + rest - 1), mp3, &clicks,
+                                               &flashes, &clocks, &error)
+                               : playClicks(o, mp3, &clicks, &flashes, &error);
     const Recording recording = monitorStop();
     if (!played) return fail(error);
+    if (!clocks.empty()) std::printf("%s\n", clocks.c_str());
 
     const size_t quiet = static_cast<size_t>(quietSeconds * musicSampleRate);
     std::vector<int64_t> heard;
