@@ -9,26 +9,38 @@ namespace {
 
 double millisecondsToBytes(double ms) { return ms * 1e-3 * static_cast<double>(musicBytesPerSecond); }
 
-void remember(HeardClock* c, double miss) {
-    if (c->missCount == heardClockAgreeing) {
-        std::copy(c->misses + 1, c->misses + heardClockAgreeing, c->misses);
-        --c->missCount;
+// Puts `item` after the `count` kept, the oldest dropped when all `capacity` are taken; the new count.
+template <typename T>
+int keepLatest(T* items, int count, int capacity, T item) {
+    if (count == capacity) {
+        std::copy(items + 1, items + capacity, items);
+        --count;
     }
-    c->misses[c->missCount++] = miss;
+    items[count] = item;
+    return count + 1;
 }
 
-// The smallest shift all the remembered misses agree on, or 0 when they do not all lie beyond the
-// step's threshold on one side.
+void remember(HeardClock* c, double miss, int64_t now) {
+    keepLatest(c->misses, c->missCount, heardClockRemembered, miss);
+    c->missCount = keepLatest(c->missTimes, c->missCount, heardClockRemembered, now);
+}
+
+// The smallest shift that the misses of the last heardClockAgreeMs all agree on, or 0 when one of
+// them does not lie beyond the step's threshold on the side of the latest, or when the misses kept
+// do not reach that far back. Called with the latest miss kept.
 double agreedShift(const HeardClock& c) {
-    if (c.missCount < heardClockAgreeing) return 0.0;
     const double threshold = millisecondsToBytes(heardClockStepMs);
-    const double sign = c.misses[0] > 0.0 ? 1.0 : -1.0;
-    double smallest = std::fabs(c.misses[0]);
-    for (int i = 0; i < c.missCount; ++i) {
+    const int latest = c.missCount - 1;
+    const int64_t now = c.missTimes[latest];
+    const auto span = static_cast<int64_t>(heardClockAgreeMs * 1e6);
+    const double sign = c.misses[latest] > 0.0 ? 1.0 : -1.0;
+    double smallest = std::fabs(c.misses[latest]);
+    for (int i = latest; i >= 0; --i) {
         if (c.misses[i] * sign <= threshold) return 0.0;
         smallest = std::min(smallest, std::fabs(c.misses[i]));
+        if (now - c.missTimes[i] >= span) return sign * smallest;
     }
-    return sign * smallest;
+    return 0.0;
 }
 
 }  // namespace
@@ -56,9 +68,18 @@ void heardClockNote(HeardClock* clock, double heard, int64_t now) {
         clock->missCount = 0;
         return;
     }
-    remember(clock, miss);
+    remember(clock, miss, now);
     const double shift = agreedShift(*clock);
     const double move = shift != 0.0 ? shift : miss * heardClockPullShare;
     clock->base = predicted + move;
     for (int i = 0; i < clock->missCount; ++i) clock->misses[i] -= move;
+}
+
+double latencyMedianNote(LatencyMedian* median, double answer) {
+    median->count = keepLatest(median->answers, median->count, latencyMedianOf, answer);
+    if (median->count < latencyMedianOf) return answer;
+    double sorted[latencyMedianOf];
+    std::copy(median->answers, median->answers + latencyMedianOf, sorted);
+    std::sort(sorted, sorted + latencyMedianOf);
+    return sorted[latencyMedianOf / 2];
 }

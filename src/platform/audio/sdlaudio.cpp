@@ -40,6 +40,7 @@ struct Device {
     bool subsystemUp;
     bool serverLatency;  // the server tells the latency (into latencyBytes as it answers)
     double latencyBytes;  // sound handed over but not yet heard when the callback runs
+    LatencyMedian latencyAnswers;  // the server's latest answers, in bytes
     bool hasDecoder;
     PcmDecoder decoder;  // used by the callback only, replaced only with the callback locked out
     DeviceClock clock;
@@ -86,10 +87,12 @@ void fillSound(void*, Uint8* out, int bytes) {
 
 // The server's answer: how long the sound queued ahead of a callback's sound takes to be heard.
 // (Counted back from the cursor after the handover instead, the clock runs half a callback ahead
-// at every callback size: ombix-syncprobe shows it.)
+// at every callback size: ombix-syncprobe shows it.) Taken through the median of the latest answers,
+// so that one odd answer does not move the clock.
 void noteServerLatency(uint64_t microseconds) {
+    const double bytes = static_cast<double>(microseconds) * 1e-6 * static_cast<double>(musicBytesPerSecond);
     std::lock_guard<std::mutex> hold(device.clock.lock);
-    device.latencyBytes = static_cast<double>(microseconds) * 1e-6 * static_cast<double>(musicBytesPerSecond);
+    device.latencyBytes = latencyMedianNote(&device.latencyAnswers, bytes);
 }
 
 bool openOnSdl(bool realTimeOnly, std::string* why) {
@@ -124,6 +127,7 @@ bool openOnSdl(bool realTimeOnly, std::string* why) {
     // one has room, so the sound heard then lies two buffers behind the one being filled. That fits
     // its ALSA driver; the servers buffer as they see fit, and say how much.
     device.latencyBytes = 2.0 * static_cast<double>(have.samples) * static_cast<double>(musicBytesPerSampleFrame);
+    device.latencyAnswers = LatencyMedian{};
     device.serverLatency = askServer && serverLatencyWatch(driver, noteServerLatency);
     if (device.serverLatency) {
         std::fprintf(stderr, "audio: SDL's \"%s\" driver: the position heard follows the sound server's latency\n",
