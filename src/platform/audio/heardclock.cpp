@@ -20,25 +20,20 @@ int keepLatest(T* items, int count, int capacity, T item) {
     return count + 1;
 }
 
-void remember(HeardClock* c, double miss, int64_t now) {
-    keepLatest(c->misses, c->missCount, heardClockRemembered, miss);
-    c->missCount = keepLatest(c->missTimes, c->missCount, heardClockRemembered, now);
-}
-
 // The smallest shift that the misses of the last heardClockAgreeMs all agree on, or 0 when one of
 // them does not lie beyond the step's threshold on the side of the latest, or when the misses kept
 // do not reach that far back. Called with the latest miss kept.
 double agreedShift(const HeardClock& c) {
     const double threshold = millisecondsToBytes(heardClockStepMs);
     const int latest = c.missCount - 1;
-    const int64_t now = c.missTimes[latest];
+    const int64_t now = c.misses[latest].at;
     const auto span = static_cast<int64_t>(heardClockAgreeMs * 1e6);
-    const double sign = c.misses[latest] > 0.0 ? 1.0 : -1.0;
-    double smallest = std::fabs(c.misses[latest]);
+    const double sign = c.misses[latest].bytes > 0.0 ? 1.0 : -1.0;
+    double smallest = std::fabs(c.misses[latest].bytes);
     for (int i = latest; i >= 0; --i) {
-        if (c.misses[i] * sign <= threshold) return 0.0;
-        smallest = std::min(smallest, std::fabs(c.misses[i]));
-        if (now - c.missTimes[i] >= span) return sign * smallest;
+        if (c.misses[i].bytes * sign <= threshold) return 0.0;
+        smallest = std::min(smallest, std::fabs(c.misses[i].bytes));
+        if (now - c.misses[i].at >= span) return sign * smallest;
     }
     return 0.0;
 }
@@ -68,11 +63,11 @@ void heardClockNote(HeardClock* clock, double heard, int64_t now) {
         clock->missCount = 0;
         return;
     }
-    remember(clock, miss, now);
+    clock->missCount = keepLatest(clock->misses, clock->missCount, heardClockRemembered, HeardClock::Miss{miss, now});
     const double shift = agreedShift(*clock);
     const double move = shift != 0.0 ? shift : miss * heardClockPullShare;
     clock->base = predicted + move;
-    for (int i = 0; i < clock->missCount; ++i) clock->misses[i] -= move;
+    for (int i = 0; i < clock->missCount; ++i) clock->misses[i].bytes -= move;
 }
 
 double latencyMedianNote(LatencyMedian* median, double answer) {

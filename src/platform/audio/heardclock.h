@@ -29,10 +29,13 @@ struct HeardClock {
     bool anchored;
     double base;  // the position heard at baseTime
     int64_t baseTime;
-    // How far the latest callbacks' positions lie from the clock as it now runs (bytes, positive:
-    // ahead of it), and when each came, the oldest first.
-    double misses[heardClockRemembered];
-    int64_t missTimes[heardClockRemembered];
+    // The latest callbacks, the oldest first: how far each one's position lies from the clock as
+    // it now runs (bytes, positive: ahead of it), and when it came.
+    struct Miss {
+        double bytes;
+        int64_t at;
+    };
+    Miss misses[heardClockRemembered];
     int missCount;
 };
 
